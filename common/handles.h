@@ -1,0 +1,165 @@
+#pragma once
+// One small owning type per Win32 handle kind. Each knows its own "empty" value, is
+// movable but not copyable, and gives the raw handle only through get().
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <utility>
+
+namespace tolvane {
+
+template <typename Traits>
+class UniqueHandle {
+public:
+    using Handle = typename Traits::Handle;
+
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle h) : handle_(h) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+
+    Handle get() const { return handle_; }
+    bool valid() const { return Traits::IsValid(handle_); }
+    explicit operator bool() const { return valid(); }
+
+    Handle release() { return std::exchange(handle_, Traits::Empty()); }
+    void reset(Handle h = Traits::Empty()) {
+        if (Traits::IsValid(handle_)) Traits::Close(handle_);
+        handle_ = h;
+    }
+
+private:
+    Handle handle_ = Traits::Empty();
+};
+
+// Process, thread, event and other kernel handles: empty is NULL.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { ::CloseHandle(h); }
+};
+using KernelHandle = UniqueHandle<KernelHandleTraits>;
+
+// CreateFile results: empty is INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Handle h) { ::CloseHandle(h); }
+};
+using FileHandle = UniqueHandle<FileHandleTraits>;
+
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Handle h) { ::FindClose(h); }
+};
+using FindHandle = UniqueHandle<FindHandleTraits>;
+
+// FindFirstChangeNotification fails with INVALID_HANDLE_VALUE; NULL is treated as empty too.
+struct ChangeNotificationTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Handle h) { ::FindCloseChangeNotification(h); }
+};
+using ChangeNotificationHandle = UniqueHandle<ChangeNotificationTraits>;
+
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::RegCloseKey(h); }
+};
+using RegKey = UniqueHandle<RegKeyTraits>;
+
+struct GdiObjectTraits {
+    using Handle = HGDIOBJ;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteObject(h); }
+};
+using GdiObject = UniqueHandle<GdiObjectTraits>;
+
+struct IconTraits {
+    using Handle = HICON;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DestroyIcon(h); }
+};
+using IconHandle = UniqueHandle<IconTraits>;
+
+struct MenuTraits {
+    using Handle = HMENU;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DestroyMenu(h); }
+};
+using MenuHandle = UniqueHandle<MenuTraits>;
+
+// Item ID lists from the shell's allocator.
+struct PidlTraits {
+    using Handle = LPITEMIDLIST;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::CoTaskMemFree(h); }
+};
+using UniquePidl = UniqueHandle<PidlTraits>;
+
+// A COM interface pointer that releases its reference.
+template <typename Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    explicit ComPtr(Interface* p) : ptr_(p) {}
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        reset(std::exchange(other.ptr_, nullptr));
+        return *this;
+    }
+    ~ComPtr() { reset(); }
+
+    Interface* get() const { return ptr_; }
+    Interface* operator->() const { return ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    // For out-parameters: releases what is held and gives the slot to fill.
+    Interface** put() {
+        reset();
+        return &ptr_;
+    }
+    void reset(Interface* p = nullptr) {
+        if (ptr_) ptr_->Release();
+        ptr_ = p;
+    }
+
+private:
+    Interface* ptr_ = nullptr;
+};
+
+// COM for the current thread, for as long as the object lives.
+class ComInit {
+public:
+    explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED)
+        : ok_(SUCCEEDED(::CoInitializeEx(nullptr, model))) {}
+    ComInit(const ComInit&) = delete;
+    ComInit& operator=(const ComInit&) = delete;
+    ~ComInit() {
+        if (ok_) ::CoUninitialize();
+    }
+
+private:
+    bool ok_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+preset=$(bash scripts/pick-preset.sh)
+echo "test.sh: testing the $preset build"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+# The shipped program is the 32-bit one: it is always built, whichever build is tested.
+if [ "$preset" != win32 ]; then
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32
+fi
+bash scripts/wine-session.sh "build/$preset" ctest --preset "$preset"

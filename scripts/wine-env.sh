@@ -1,0 +1,17 @@
+# Sourced: the Wine environment of one build folder. Usage: . scripts/wine-env.sh BUILD_DIR
+# A project-local prefix and HOME, so nothing touches ~/.wine and the shell namespace the
+# program sees (Desktop, Documents) does not depend on the machine.
+tolvane_build_dir=$(cd "$1" && pwd)
+export WINEPREFIX="$tolvane_build_dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+export HOME="$tolvane_build_dir/winehome"
+mkdir -p "$HOME"
+# 32-bit Wine cannot run on hosts without 32-bit execution; wine64 then runs the 64-bit build.
+if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  TOLVANE_WINE=wine
+else
+  TOLVANE_WINE=/usr/lib/wine/wine64
+fi
+export TOLVANE_WINE

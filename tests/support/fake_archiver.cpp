@@ -1,0 +1,50 @@
+// A stand-in archiver for tests. It appends what it was started with (command line,
+// working folder, show flags) to the file named by TOLVANE_FAKE_ARCHIVER_LOG, one record
+// of UTF-8 lines per start, and exits with the code in TOLVANE_FAKE_ARCHIVER_EXIT (0 when unset).
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[32768];
+    const DWORD length = ::GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
+    return length && length < std::size(value) ? std::wstring(value, length) : std::wstring();
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size, '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoW(&startup);
+    wchar_t cwd[MAX_PATH * 4];
+    const DWORD cwdLength = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
+
+    std::string record = "cmdline=" + Utf8(::GetCommandLineW()) + "\n";
+    record += "cwd=" + Utf8(std::wstring(cwd, cwdLength)) + "\n";
+    record += "flags=" + std::to_string(startup.dwFlags) + "\n";
+    record += "show=" + std::to_string(startup.wShowWindow) + "\n";
+
+    const std::wstring log = Env(L"TOLVANE_FAKE_ARCHIVER_LOG");
+    if (!log.empty()) {
+        HANDLE file = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            ::WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+            ::CloseHandle(file);
+        }
+    }
+    const std::wstring code = Env(L"TOLVANE_FAKE_ARCHIVER_EXIT");
+    return code.empty() ? 0 : std::stoi(code);
+}
