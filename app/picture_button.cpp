@@ -1,0 +1,77 @@
+#include "app/picture_button.h"
+
+#include <string>
+
+namespace tolvane {
+namespace {
+
+constexpr int kGlyphSize = 16;
+constexpr int kSpacing = 4;  // between picture and text
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void DrawGlyph(HDC dc, HBITMAP glyphs, int x, int y, bool disabled) {
+    HDC source = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(source, glyphs);
+    const COLORREF transparent = ::GetPixel(source, 0, kGlyphSize - 1);
+    ::TransparentBlt(dc, x, y, kGlyphSize, kGlyphSize, source, disabled ? kGlyphSize : 0, 0, kGlyphSize, kGlyphSize,
+                     transparent);
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
+}
+
+}  // namespace
+
+void DrawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP glyphs) {
+    HDC dc = item.hDC;
+    RECT rect = item.rcItem;
+    const bool pushed = item.itemState & ODS_SELECTED;
+    const bool disabled = item.itemState & ODS_DISABLED;
+    const bool focused = item.itemState & ODS_FOCUS;
+
+    UINT frame = DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0);
+    if (focused) {
+        // The default-button look: a dark outline around the pushed or raised face.
+        ::FrameRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::InflateRect(&rect, -1, -1);
+        if (pushed) frame = DFCS_BUTTONPUSH | DFCS_FLAT;
+    }
+    ::DrawFrameControl(dc, &rect, DFC_BUTTON, frame);
+
+    const std::wstring text = WindowText(item.hwndItem);
+    RECT textSize{0, 0, 0, 0};
+    ::DrawTextW(dc, text.c_str(), -1, &textSize, DT_SINGLELINE | DT_CALCRECT);
+    const int contentWidth = kGlyphSize + kSpacing + textSize.right;
+    const int offset = pushed ? 1 : 0;
+    const int left = (rect.left + rect.right - contentWidth) / 2 + offset;
+    const int middle = (rect.top + rect.bottom) / 2 + offset;
+
+    DrawGlyph(dc, glyphs, left, middle - kGlyphSize / 2, disabled);
+
+    RECT textRect{left + kGlyphSize + kSpacing, rect.top + offset, rect.right, rect.bottom + offset};
+    ::SetBkMode(dc, TRANSPARENT);
+    const UINT format = DT_SINGLELINE | DT_VCENTER | ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
+    if (disabled) {
+        // The engraved look of greyed text: a highlight copy below right, the shadow on top.
+        OffsetRect(&textRect, 1, 1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ::DrawTextW(dc, text.c_str(), -1, &textRect, format);
+        OffsetRect(&textRect, -1, -1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    } else {
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    }
+    ::DrawTextW(dc, text.c_str(), -1, &textRect, format);
+
+    if (focused) {
+        RECT focus = rect;
+        ::InflateRect(&focus, -4, -4);
+        ::DrawFocusRect(dc, &focus);
+    }
+}
+
+}  // namespace tolvane

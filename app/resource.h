@@ -1,0 +1,3 @@
+#pragma once
+
+#define IDB_GO_ARROW 101

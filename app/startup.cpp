@@ -1,0 +1,62 @@
+#include "app/startup.h"
+
+#include <commctrl.h>
+
+#include "app/archiver_path.h"
+#include "app/main_window.h"
+#include "app/message_loop.h"
+#include "common/handles.h"
+#include "common/messages.h"
+#include "launch/archiver_candidates.h"
+#include "launch/program_location.h"
+
+namespace tolvane {
+
+std::wstring ArchiverPath;
+
+namespace {
+
+// Sets the error mode to exactly the given flags for its lifetime, then puts back the
+// mode that was in force before.
+class ErrorModeScope {
+public:
+    explicit ErrorModeScope(UINT mode) : saved_(::SetErrorMode(mode)) {}
+    ErrorModeScope(const ErrorModeScope&) = delete;
+    ErrorModeScope& operator=(const ErrorModeScope&) = delete;
+    ~ErrorModeScope() { ::SetErrorMode(saved_); }
+
+private:
+    UINT saved_;
+};
+
+}  // namespace
+
+bool FindArchiver() {
+    ErrorModeScope noDiskPrompts(SEM_FAILCRITICALERRORS);
+    const std::vector<std::wstring> candidates = ArchiverCandidates();
+    return FindFileOnDrives(candidates, true, ArchiverPath);
+}
+
+int RunApplication(HINSTANCE instance) {
+    if (!FindArchiver()) {
+        ShowErrorMessage(L"Winzip32.exe not found");
+        return 0;
+    }
+    ComInit com;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    int exitCode = 0;
+    {
+        TForm1 Form1;
+        Form1.Create(instance);
+        ::ShowWindow(Form1.hwnd(), SW_SHOWDEFAULT);
+        ::UpdateWindow(Form1.hwnd());
+        exitCode = RunMessageLoop(Form1.hwnd());
+    }
+    ArchiverPath.clear();
+    ArchiverPath.shrink_to_fit();
+    return exitCode;
+}
+
+}  // namespace tolvane
