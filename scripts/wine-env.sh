@@ -1,8 +1,10 @@
-# Sourced: the Wine environment of one build folder. Usage: . scripts/wine-env.sh BUILD_DIR
+# Sourced: the Wine environment of one build folder.
+# Usage: . scripts/wine-env.sh BUILD_DIR [PREFIX_NAME]   (PREFIX_NAME defaults to wineprefix;
+# tests that restart or reconfigure Wine use a prefix of their own beside it)
 # A project-local prefix and HOME, so nothing touches ~/.wine and the shell namespace the
 # program sees (Desktop, Documents) does not depend on the machine.
 tolvane_build_dir=$(cd "$1" && pwd)
-export WINEPREFIX="$tolvane_build_dir/wineprefix"
+export WINEPREFIX="$tolvane_build_dir/${2:-wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64

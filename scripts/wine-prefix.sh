@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# wine-prefix.sh BUILD_DIR: makes the build's Wine prefix once. Its default desktop is a
+# wine-prefix.sh BUILD_DIR [PREFIX_NAME]: makes the build's Wine prefix once. Its default desktop is a
 # virtual desktop, so Wine draws window frames itself and every process of a run shares it.
 set -euo pipefail
-. "$(dirname "$0")/wine-env.sh" "$1"
+. "$(dirname "$0")/wine-env.sh" "$1" "${2:-}"
 stamp="$WINEPREFIX/.tolvane-ready"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$WINEPREFIX"

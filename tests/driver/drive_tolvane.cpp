@@ -1,0 +1,146 @@
+// Drives Tolvane as a user would, from outside its process, and prints what it saw.
+//   drive_tolvane missing-archiver TOLVANE.EXE
+//       expects the "not found" box and no main window; answers OK.
+//   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp]
+//       waits for the main window, presses Go, saves a screenshot, closes the window.
+// Every line printed is "key=value"; the exit code is 0 when the driving went through.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/handles.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/test_support.h"
+
+using namespace tolvane;
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+
+struct Found {
+    DWORD processId;
+    const wchar_t* className;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<Found*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    if (owner == found->processId && ::IsWindowVisible(window) && std::wstring(className) == found->className) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindTopLevel(DWORD processId, const wchar_t* className) {
+    Found found{processId, className};
+    ::EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+HWND WaitForTopLevel(const PROCESS_INFORMATION& process, const wchar_t* className) {
+    const ULONGLONG deadline = ::GetTickCount64() + kTimeoutMs;
+    while (::GetTickCount64() < deadline) {
+        if (HWND window = FindTopLevel(process.dwProcessId, className)) return window;
+        if (::WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+struct ChildText {
+    const wchar_t* className;
+    std::wstring text;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK MatchChild(HWND window, LPARAM param) {
+    auto* child = reinterpret_cast<ChildText*>(param);
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    if (_wcsicmp(className, child->className) != 0) return TRUE;
+    const std::wstring text = testing::WindowText(window);
+    if (child->text.empty() ? !text.empty() && text != L"OK" : text == child->text) {
+        child->window = window;
+        child->text = text;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Print(const char* key, const std::wstring& value) { std::printf("%s=%s\n", key, testing::Utf8(value).c_str()); }
+
+bool Start(const std::wstring& program, PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + program + L"\"";
+    return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process);
+}
+
+int Finish(PROCESS_INFORMATION& process) {
+    KernelHandle processHandle(process.hProcess), thread(process.hThread);
+    if (::WaitForSingleObject(processHandle.get(), kTimeoutMs) != WAIT_OBJECT_0) {
+        Print("exit", L"timeout");
+        ::TerminateProcess(processHandle.get(), 99);
+        return 1;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(processHandle.get(), &code);
+    Print("exit", std::to_wstring(code));
+    return 0;
+}
+
+int MissingArchiver(const std::wstring& program) {
+    PROCESS_INFORMATION process{};
+    if (!Start(program, process)) return 2;
+    HWND box = WaitForTopLevel(process, L"#32770");
+    Print("main_window", FindTopLevel(process.dwProcessId, L"TForm1") ? L"yes" : L"no");
+    if (box) {
+        Print("box_caption", testing::WindowText(box));
+        ChildText message{L"Static", L""};
+        ::EnumChildWindows(box, MatchChild, reinterpret_cast<LPARAM>(&message));
+        Print("box_text", message.text);
+        ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return Finish(process) || !box;
+}
+
+int PressGo(const std::wstring& program, const std::wstring& screenshot) {
+    PROCESS_INFORMATION process{};
+    if (!Start(program, process)) return 2;
+    HWND form = WaitForTopLevel(process, L"TForm1");
+    if (!form) {
+        Print("main_window", L"no");
+        return Finish(process), 1;
+    }
+    Print("main_window", L"yes");
+    ChildText go{L"Button", L"&Go"};
+    ::EnumChildWindows(form, MatchChild, reinterpret_cast<LPARAM>(&go));
+    if (!go.window) return 1;
+    // Returns once the click's handler, the whole run, has returned.
+    ::SendMessageW(go.window, BM_CLICK, 0, 0);
+    Print("caption", testing::WindowText(form));
+    if (!screenshot.empty()) {
+        ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // A round trip through its queue: everything posted before it has been handled.
+        ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
+        Print("screenshot", testing::SaveWindowScreenshot(form, screenshot) ? screenshot : L"failed");
+    }
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    return Finish(process);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring(argv[1]) == L"missing-archiver") return MissingArchiver(argv[2]);
+    if (argc >= 3 && std::wstring(argv[1]) == L"go") return PressGo(argv[2], argc >= 4 ? argv[3] : L"");
+    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp]\n");
+    return 2;
+}

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Fixture and checks for the end-to-end test.
+
+  e2e_files.py make SOURCE ORIGINALS    writes the inputs and what each should give
+  e2e_files.py verify flat|unique SOURCE ORIGINALS TARGET
+
+Inputs: zip archives whose names end in zip in several letter cases, saved news messages
+with uuencoded attachments (CR LF and LF line ends, two attachments in one), and files that
+must be left alone (plain text; a zip whose name ends in another extension). ORIGINALS holds,
+per input, a folder named after it with the files it should give."""
+import binascii
+import filecmp
+import json
+import os
+import random
+import sys
+import zipfile
+
+
+def blob(seed, size):
+    rnd = random.Random(seed)
+    return bytes(rnd.getrandbits(8) for _ in range(size))
+
+
+def uuencode(name, data):
+    lines = [f"begin 644 {name}"]
+    for i in range(0, len(data), 45):
+        lines.append(binascii.b2a_uu(data[i:i + 45], backtick=True).decode("ascii").rstrip("\n"))
+    return lines + ["`", "end"]
+
+
+def news(attachments, newline):
+    lines = ["From: tester@example.org", "Newsgroups: alt.binaries.test", "Subject: files", "", "Hello,", ""]
+    for name, data in attachments:
+        lines += uuencode(name, data) + [""]
+    lines += ["-- ", "tester"]
+    return (newline.join(lines) + newline).encode("ascii")
+
+
+INPUTS = {
+    # name: (kind, {member: data})
+    "alpha.zip": ("zip", {"photo.jpg": blob(1, 30000), "readme.txt": b"alpha\r\n" * 50}),
+    "BRAVO.ZIP": ("zip", {"data.bin": blob(2, 70000)}),
+    "Charlie.Zip": ("zip", {"notes.TXT": b"charlie " * 1000, "empty.dat": b""}),
+    "message-crlf.nws": ("news-crlf", {"picture.gif": blob(3, 5000), "second.png": blob(4, 777)}),
+    "message-lf.nws": ("news-lf", {"sound.wav": blob(5, 4000)}),
+}
+LEFT_ALONE = {
+    "plain.txt": b"Nothing encoded here.\r\nbegin the day\r\n",
+    "archive.zip.bak": None,  # a real zip under another extension: scanned, holds no begin line
+}
+
+
+def make(source, originals):
+    os.makedirs(source, exist_ok=True)
+    for name, (kind, members) in INPUTS.items():
+        path = os.path.join(source, name)
+        if kind == "zip":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                for member, data in members.items():
+                    z.writestr(member, data)
+        else:
+            with open(path, "wb") as f:
+                f.write(news(list(members.items()), "\r\n" if kind == "news-crlf" else "\n"))
+        folder = os.path.join(originals, name)
+        os.makedirs(folder, exist_ok=True)
+        for member, data in members.items():
+            with open(os.path.join(folder, member), "wb") as f:
+                f.write(data)
+    with open(os.path.join(source, "plain.txt"), "wb") as f:
+        f.write(LEFT_ALONE["plain.txt"])
+    with zipfile.ZipFile(os.path.join(source, "archive.zip.bak"), "w") as z:
+        z.writestr("must-not-appear.txt", b"x")
+
+
+def same(a, b):
+    return filecmp.cmp(a, b, shallow=False)
+
+
+def verify(mode, source, originals, target):
+    problems = []
+    expected_total = sum(len(members) for _, members in INPUTS.values())
+    got = []
+    for root, _, files in os.walk(target):
+        got += [os.path.join(root, f) for f in files]
+    if len(got) != expected_total:
+        problems.append(f"target holds {len(got)} files, expected {expected_total}: {sorted(got)}")
+    if mode == "flat":
+        for name, (_, members) in INPUTS.items():
+            for member in members:
+                out = os.path.join(target, member)
+                if not os.path.exists(out) or not same(out, os.path.join(originals, name, member)):
+                    problems.append(f"{name}: {member} missing or different")
+    else:
+        subfolders = sorted(d for d in os.listdir(target) if os.path.isdir(os.path.join(target, d)))
+        for name, (kind, members) in INPUTS.items():
+            if kind == "zip":
+                candidates = [os.path.splitext(name)[0]]
+            else:  # a uuencoded input is unpacked from its temporary copy, named EXT...
+                candidates = [d for d in subfolders if d.startswith("EXT") and
+                              sorted(os.listdir(os.path.join(target, d))) == sorted(members)]
+            if len(candidates) != 1 or not os.path.isdir(os.path.join(target, candidates[0])):
+                problems.append(f"{name}: no single subfolder of its own (found {candidates})")
+                continue
+            for member in members:
+                out = os.path.join(target, candidates[0], member)
+                if not os.path.exists(out) or not same(out, os.path.join(originals, name, member)):
+                    problems.append(f"{name}: {candidates[0]}/{member} missing or different")
+    for p in problems:
+        print("e2e: " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(verify(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]))
