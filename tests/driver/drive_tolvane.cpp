@@ -124,7 +124,9 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
     ::EnumChildWindows(form, MatchChild, reinterpret_cast<LPARAM>(&go));
     if (!go.window) return 1;
     // Returns once the click's handler, the whole run, has returned.
+    const ULONGLONG started = ::GetTickCount64();
     ::SendMessageW(go.window, BM_CLICK, 0, 0);
+    Print("run_ms", std::to_wstring(::GetTickCount64() - started));
     Print("caption", testing::WindowText(form));
     if (!screenshot.empty()) {
         ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
