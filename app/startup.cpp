@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/archiver_path.h"
+#include "app/error_mode.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
 #include "common/handles.h"
@@ -13,23 +14,6 @@
 namespace tolvane {
 
 std::wstring ArchiverPath;
-
-namespace {
-
-// Sets the error mode to exactly the given flags for its lifetime, then puts back the
-// mode that was in force before.
-class ErrorModeScope {
-public:
-    explicit ErrorModeScope(UINT mode) : saved_(::SetErrorMode(mode)) {}
-    ErrorModeScope(const ErrorModeScope&) = delete;
-    ErrorModeScope& operator=(const ErrorModeScope&) = delete;
-    ~ErrorModeScope() { ::SetErrorMode(saved_); }
-
-private:
-    UINT saved_;
-};
-
-}  // namespace
 
 bool FindArchiver() {
     ErrorModeScope noDiskPrompts(SEM_FAILCRITICALERRORS);
