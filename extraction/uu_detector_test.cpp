@@ -1,0 +1,449 @@
+#include "extraction/uu_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/handles.h"
+#include "common/messages.h"
+#include "common/win_error.h"
+#include "tests/support/test_support.h"
+
+namespace tolvane {
+namespace {
+
+using namespace std::string_literals;
+
+// ---------------------------------------------------------------------------------------
+// The literal model: whole lines in memory, read and rewritten exactly as a classic
+// buffered text reader and the begin-line search do it. Slow and simple on purpose.
+
+class ModelReader {
+public:
+    explicit ModelReader(std::string_view data) : data_(data) {}
+
+    // Code 26 ends the input even when more bytes follow.
+    bool Eof() const { return pos_ >= data_.size() || data_[pos_] == '\x1a'; }
+
+    // Up to a carriage return (which goes, with a line feed right after it) or code 26.
+    std::string ReadLine() {
+        std::string line;
+        while (pos_ < data_.size() && data_[pos_] != '\r' && data_[pos_] != '\x1a') line += data_[pos_++];
+        if (pos_ < data_.size() && data_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+        }
+        return line;
+    }
+
+private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+std::string NormaliseBreaks(const std::string& line, const LeadByteTable& lead) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const bool hasNext = i + 1 < line.size();
+        if (c == '\r' && hasNext && line[i + 1] == '\n') {
+            out += "\r\n";
+            i += 2;
+        } else if (lead[c] && hasNext) {
+            out += line.substr(i, 2);
+            i += 2;
+        } else if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            ++i;
+        } else {
+            out += line[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool ModelIsUuencoded(std::string_view data, const LeadByteTable& lead) {
+    ModelReader input(data);
+    std::string pendingRest;
+    for (;;) {
+        if (input.Eof() && pendingRest.empty()) return false;
+        std::string line;
+        if (input.Eof()) {
+            line = pendingRest;
+            pendingRest.clear();
+        } else {
+            line = input.ReadLine();
+        }
+        line = NormaliseBreaks(line, lead);
+        if (const auto pair = line.find("\r\n"); pair != std::string::npos) {
+            pendingRest = line.substr(pair + 2);
+            line.resize(pair);
+        }
+        if (line.empty()) continue;
+        if (line.compare(0, 6, "begin ") != 0) continue;
+        const std::string mode = line.substr(6);
+        if (mode.size() < 6) continue;
+        auto octal = [](char c) { return c >= '0' && c <= '7'; };
+        if (octal(mode[0]) && octal(mode[1]) && octal(mode[2])) return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+LeadByteTable NoLeadBytes() { return LeadByteTable{}; }
+
+// Shaped like Shift-JIS: 0x81-0x9F and 0xE0-0xFC start a two-byte character.
+LeadByteTable TestLeadBytes() {
+    LeadByteTable table{};
+    for (unsigned b = 0x81; b <= 0x9F; ++b) table[b] = true;
+    for (unsigned b = 0xE0; b <= 0xFC; ++b) table[b] = true;
+    return table;
+}
+
+// Lead bytes of the ANSI code page from GetCPInfo's ranges, an account independent of
+// IsDBCSLeadByte.
+LeadByteTable CodePageLeadBytes() {
+    LeadByteTable table{};
+    CPINFO info{};
+    if (!::GetCPInfo(CP_ACP, &info)) return table;
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2)
+        for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) table[b] = true;
+    return table;
+}
+
+bool ScanInChunks(std::string_view data, const LeadByteTable& lead, std::mt19937& rng, std::size_t maxChunk) {
+    BeginLineScanner scanner(lead);
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const std::size_t size = std::min<std::size_t>(data.size() - at, 1 + rng() % maxChunk);
+        const bool wantsMore = scanner.Feed(data.substr(at, size));
+        at += size;
+        if (!wantsMore) break;
+    }
+    return scanner.Finish();
+}
+
+std::string Printable(std::string_view data) {
+    std::string out;
+    for (const char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b < 127 && b != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+struct EdgeCase {
+    const char* name;
+    std::string bytes;
+    bool expected;
+};
+
+// The awkward inputs, each with the answer the begin-line rules give for it.
+std::vector<EdgeCase> EdgeCases() {
+    const std::string crLines = "x\nbegin 644 ab\rplain line\rmore text\r"s;
+    return {
+        {"begin line with a name of two letters", "begin 644 ab\r\n", true},
+        {"mode text of five characters", "begin 644 a\r\n", false},
+        {"fourth mode character not checked", "begin 6440ab\r\n", true},
+        {"capital B", "Begin 644 ab\r\n", false},
+        {"blank before begin", " begin 644 ab\r\n", false},
+        {"two blanks after begin", "begin  644 ab\r\n", false},
+        {"8 as first digit", "begin 844 ab\r\n", false},
+        {"8 as last digit", "begin 648 ab\r\n", false},
+        {"line feeds only, begin on the fifth line", "one\ntwo\nthree\nfour\nbegin 644 ab\nM86)C\nend\n", true},
+        {"code 26 before the begin line", "text\r\n\x1a" "begin 644 ab\r\n", false},
+        {"empty file", "", false},
+        {"code 0 as sixth mode character", "begin 644 a\0\r"s, true},
+        {"held-over begin found at the end", crLines, true},
+        {"later line feed takes the held-over place", crLines + "y\nz\rlast\r", false},
+        {"line ending in a line feed clears what is held over", crLines + "y\n\rlast\r", false},
+        {"begin line last, without terminator", "some text\r\nbegin 644 ab", true},
+        {"begin followed by words", "begin the day\r\nwith coffee\r\n", false},
+        {"code 26 inside the begin line", "begin 644 a\x1a" "bc\r\n", false},
+        {"line feed after a carriage return is eaten", "text\r\nbegin 644 ab\r\n", true},
+        {"line feed then carriage return", "x\n\rbegin 644 ab\r", true},
+        {"only line feeds before a held-over begin", "\n\nbegin 644 ab\n", true},
+    };
+}
+
+TEST(UuDetector, EdgeCasesAgreeWithModelAndExpectation) {
+    testing::TempDir dir;
+    const LeadByteTable systemLead = CodePageLeadBytes();
+    int index = 0;
+    for (const EdgeCase& c : EdgeCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ModelIsUuencoded(c.bytes, systemLead), c.expected) << "model";
+        const std::wstring path = dir / (L"case" + std::to_wstring(index++) + L".nws");
+        testing::WriteBytes(path, c.bytes);
+        testing::MessageRecorder recorder;
+        EXPECT_EQ(IsUuencodedFile(path), c.expected) << "file";
+        EXPECT_TRUE(recorder.messages().empty());
+    }
+}
+
+TEST(UuDetector, DoubleByteCharactersKeepTheirTrailByte) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool withLeadBytes;
+        bool withoutLeadBytes;
+    } cases[] = {
+        // The line feed is the trail of a character: no break, the begin text stays in the line.
+        {"lead byte then line feed", "\x81\nbegin 644 ab\r", false, true},
+        // Two lead-valued bytes make one character; the line feed after them is a break.
+        {"two lead bytes then line feed", "\x81\x81\nbegin 644 ab\r", true, true},
+        {"three lead bytes then line feed", "\xE0\x81\xFC\nbegin 644 ab\r", false, true},
+        // The reader ends the line at a carriage return whatever came before it.
+        {"lead byte before carriage return", "x\x81\rbegin 644 ab\r", true, true},
+        {"lead byte before code 26", "\x81\x1a" "begin 644 ab\r", false, false},
+        {"lead byte at the end of a line feed piece", "x\n\x81\rbegin 644 ab\n", true, true},
+        {"lead byte inside a held-over piece", "x\n\x81\nbegin 644 ab\r", false, true},
+        {"lead byte inside the begin line", "begin 644 \x81\nb\r", true, false},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ModelIsUuencoded(c.bytes, TestLeadBytes()), c.withLeadBytes);
+        EXPECT_EQ(ModelIsUuencoded(c.bytes, NoLeadBytes()), c.withoutLeadBytes);
+        EXPECT_EQ(ScanInChunks(c.bytes, TestLeadBytes(), rng, 3), c.withLeadBytes);
+        EXPECT_EQ(ScanInChunks(c.bytes, NoLeadBytes(), rng, 3), c.withoutLeadBytes);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Generated inputs.
+
+class InputGenerator {
+public:
+    explicit InputGenerator(std::uint32_t seed) : rng_(seed) {}
+
+    std::string Make(std::size_t tokens) {
+        std::string out;
+        for (std::size_t i = 0; i < tokens; ++i) AddToken(out);
+        return out;
+    }
+
+    std::mt19937& rng() { return rng_; }
+
+private:
+    std::uint32_t Below(std::uint32_t n) { return rng_() % n; }
+
+    // Bytes that are none of the reader's or the breaks' special ones.
+    char Filler() {
+        static const char kinds[] = "abcxyz 01789\t.-M\x81\xE0\xFC\x9F\xA0\xFF";
+        return kinds[Below(sizeof kinds - 1)];
+    }
+
+    void AddToken(std::string& out) {
+        switch (Below(24)) {
+            case 0: case 1: case 2: out += "begin "; break;
+            case 3: out += "begin 644 ab"; break;
+            case 4: case 5: out += static_cast<char>('0' + Below(10)); break;
+            case 6: out += Below(2) ? "Begin " : "begin"; break;
+            case 7: out += ' '; break;
+            case 8: out += '\r'; break;
+            case 9: out += '\n'; break;
+            case 10: out += "\r\n"; break;
+            case 11: out += "\n\r"; break;
+            case 12: out += '\0'; break;
+            case 13: if (Below(8) == 0) out += '\x1a'; break;
+            case 14: out += static_cast<char>(Below(2) ? 0x81 : 0xE0); break;
+            case 15: out += std::string(1 + Below(6), static_cast<char>(0x81)); break;
+            case 16: out += static_cast<char>(Below(256)); break;
+            case 17: for (std::uint32_t n = 1 + Below(300); n; --n) out += Filler(); break;
+            case 18: out += "ab"; break;
+            case 19: out += "begin 6" + std::to_string(Below(80)) + "x name\n"; break;
+            default: {
+                // Around the shortest begin line: three digits and a name of 0 to 5 bytes.
+                out += "begin ";
+                for (int d = 0; d < 3; ++d) out += static_cast<char>('0' + Below(Below(4) ? 8 : 10));
+                out += std::string(Below(6), 'n');
+                break;
+            }
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(UuDetector, ScannerMatchesModelOnGeneratedInputs) {
+    InputGenerator generator(20240611);
+    const LeadByteTable tables[] = {NoLeadBytes(), TestLeadBytes()};
+    int answersTrue = 0, answersFalse = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const std::string input = generator.Make(1 + generator.rng()() % 60);
+        for (const LeadByteTable& lead : tables) {
+            const bool expected = ModelIsUuencoded(input, lead);
+            (expected ? answersTrue : answersFalse)++;
+            for (const std::size_t maxChunk : {std::size_t{1}, std::size_t{7}, std::size_t{64}, input.size() + 1}) {
+                if (ScanInChunks(input, lead, generator.rng(), maxChunk) != expected) {
+                    ADD_FAILURE() << "round " << round << ", lead bytes " << (&lead == &tables[1]) << ", chunks up to "
+                                  << maxChunk << ", model says " << expected << ": " << Printable(input);
+                    return;
+                }
+            }
+        }
+    }
+    // The generator must give both answers often, or the comparison proves little.
+    EXPECT_GT(answersTrue, 1000);
+    EXPECT_GT(answersFalse, 1000);
+}
+
+// Files larger than one read, with begin lines and line feeds on and around the read
+// boundaries, through the real IsUuencodedFile.
+TEST(UuDetector, FilesAcrossReadBoundariesMatchModel) {
+    testing::TempDir dir;
+    const LeadByteTable systemLead = CodePageLeadBytes();
+    const std::string longText(kUuReadSize + 1000, 'q');
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::size_t before : {kUuReadSize - 13, kUuReadSize - 9, kUuReadSize - 6, kUuReadSize - 1, kUuReadSize,
+                                     kUuReadSize + 1, 2 * kUuReadSize - 5}) {
+        const std::string prefix(before - 1, 'p');
+        const std::string tag = std::to_string(before);
+        files.push_back({"cr begin " + tag, prefix + "\rbegin 644 ab\rtail\r"});
+        files.push_back({"held-over begin " + tag, prefix + "\nbegin 644 ab"});
+        files.push_back({"held over, then replaced " + tag, prefix + "\nbegin 644 ab\ry\nz\r"});
+        files.push_back({"short mode " + tag, prefix + "\rbegin 644 a\r"});
+        files.push_back({"crlf split " + tag, prefix + "\r\nbegin 644 ab\r\n"});
+        files.push_back({"code 26 at the boundary " + tag, prefix + "\x1a\rbegin 644 ab\r"});
+    }
+    files.push_back({"begin after a line longer than a read", longText + "\r\nbegin 644 ab\r\n"});
+    files.push_back({"line feeds inside a long line", longText + "\n" + longText + "\nbegin 644 ab\n" + longText});
+    files.push_back({"long line then line feed piece cleared", "x\nbegin 644 ab\r" + longText + "\n\r"});
+
+    InputGenerator generator(99);
+    for (int i = 0; i < 40; ++i) files.push_back({"generated " + std::to_string(i), generator.Make(200 + i * 400)});
+
+    int index = 0;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::wstring path = dir / (L"f" + std::to_wstring(index++) + L".txt");
+        testing::WriteBytes(path, bytes);
+        EXPECT_EQ(IsUuencodedFile(path), ModelIsUuencoded(bytes, systemLead));
+    }
+}
+
+// The program's scanner takes the lead bytes of the system's ANSI code page: a lead byte
+// of it keeps a line feed after it as text, any other byte does not.
+TEST(UuDetector, FileScanUsesSystemCodePage) {
+    const LeadByteTable expected = CodePageLeadBytes();
+    for (unsigned b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(SystemLeadBytes()[b], expected[b]);
+    }
+    testing::TempDir dir;
+    for (const unsigned b : {0x81u, 0xE0u, 0x41u}) {
+        SCOPED_TRACE(b);
+        const std::string bytes = std::string(1, static_cast<char>(b)) + "\nbegin 644 ab\r";
+        const std::wstring path = dir / L"cp.txt";
+        testing::WriteBytes(path, bytes);
+        EXPECT_EQ(IsUuencodedFile(path), !expected[b]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and reading.
+
+std::wstring OpenFailureText(const std::wstring& path) { return L"Error opening file " + path + L" for reading."; }
+
+TEST(UuDetector, FilesThatCannotBeOpenedAreReported) {
+    testing::TempDir dir;
+    const std::wstring held = dir / L"held.nws";
+    testing::WriteBytes(held, "begin 644 ab\r\n");
+    const std::wstring folder = dir / L"folder.nws";
+    testing::MakeDir(folder);
+
+    const struct {
+        const char* name;
+        std::wstring path;
+        DWORD holderAccess;  // 0: nobody else has it open
+        DWORD holderShare;
+    } cases[] = {
+        {"missing file", dir / L"missing.nws", 0, 0},
+        {"held open for writing, others may read", held, GENERIC_WRITE, FILE_SHARE_READ},
+        {"held open for writing, others may read and write", held, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"held open for reading without sharing", held, GENERIC_READ, 0},
+        {"a folder", folder, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHandle holder;
+        if (c.holderAccess) {
+            holder.reset(::CreateFileW(c.path.c_str(), c.holderAccess, c.holderShare, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder.valid());
+        }
+        testing::MessageRecorder recorder;
+        EXPECT_FALSE(IsUuencodedFile(c.path));
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_EQ(recorder.messages()[0].kind, MessageKind::Plain);
+        EXPECT_EQ(recorder.messages()[0].text, OpenFailureText(c.path));
+    }
+}
+
+TEST(UuDetector, OthersMayReadWhileTheFileIsScanned) {
+    testing::TempDir dir;
+    const std::wstring path = dir / L"shared.nws";
+    testing::WriteBytes(path, "begin 644 ab\r\n");
+    FileHandle reader(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader.valid());
+    testing::MessageRecorder recorder;
+    EXPECT_TRUE(IsUuencodedFile(path));
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST(UuDetector, EmptyFileAnswersFalseSilently) {
+    testing::TempDir dir;
+    const std::wstring path = dir / L"empty.nws";
+    testing::WriteBytes(path, "");
+    testing::MessageRecorder recorder;
+    EXPECT_FALSE(IsUuencodedFile(path));
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+// A pipe whose writer goes away mid-scan: the read fails and the error escapes with the
+// system's text.
+TEST(UuDetector, ReadErrorRaisesWithSystemText) {
+    const std::wstring name = L"\\\\.\\pipe\\tolvane-uu-" + std::to_wstring(::GetCurrentProcessId());
+    FileHandle server(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                         0, nullptr));
+    ASSERT_TRUE(server.valid());
+    std::thread writer([&server] {
+        const BOOL connected = ::ConnectNamedPipe(server.get(), nullptr);
+        if (connected || ::GetLastError() == ERROR_PIPE_CONNECTED) {
+            DWORD written = 0;
+            ::WriteFile(server.get(), "no begin here\r\n", 15, &written, nullptr);
+            ::FlushFileBuffers(server.get());
+        }
+        server.reset();
+    });
+    testing::MessageRecorder recorder;
+    try {
+        IsUuencodedFile(name);
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), SystemErrorText(ERROR_BROKEN_PIPE));
+    }
+    if (!recorder.messages().empty()) {
+        // The pipe could not be opened: connect once so the writer stops waiting.
+        ADD_FAILURE() << testing::Utf8(recorder.messages()[0].text);
+        FileHandle unblock(::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    writer.join();
+}
+
+}  // namespace
+}  // namespace tolvane
