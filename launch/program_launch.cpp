@@ -1,0 +1,88 @@
+#include "launch/program_launch.h"
+
+#include "common/messages.h"
+#include "common/paths.h"
+
+namespace tolvane {
+namespace {
+
+// The file CreateProcessW is told to run: the program itself when it names an existing
+// file, else whatever the search path makes of it. Empty lets the system take the program
+// from the command line.
+std::wstring FileToRun(const std::wstring& program) {
+    if (program.empty() || FileExists(program)) return program;
+    return SearchProgramPath(program);
+}
+
+void AppendPiece(std::wstring& commandLine, const std::wstring& piece) {
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += piece;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L'"' + text + L'"'; }
+
+}  // namespace
+
+std::wstring SearchProgramPath(const std::wstring& name) {
+    if (name.empty()) return name;
+    std::wstring found(MAX_PATH, L'\0');
+    // The answer may not fit: the call then reports the size it needs, zero included.
+    // The search path can change between two calls, so a few rounds are allowed.
+    for (int round = 0; round < 4; ++round) {
+        const DWORD length =
+            ::SearchPathW(nullptr, name.c_str(), nullptr, static_cast<DWORD>(found.size()), found.data(), nullptr);
+        if (length == 0) return name;
+        if (length < found.size()) {
+            found.resize(length);
+            return found;
+        }
+        found.assign(length, L'\0');
+    }
+    return name;
+}
+
+std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    std::wstring commandLine;
+    if (!program.empty()) commandLine = Quoted(program);
+    for (const std::wstring& argument : arguments) {
+        if (FileOrDirExists(argument))
+            AppendPiece(commandLine, Quoted(argument));
+        else if (!argument.empty())
+            AppendPiece(commandLine, argument);
+    }
+    return commandLine;
+}
+
+KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
+                           const std::vector<std::wstring>& arguments, int showMode) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showMode);
+    PROCESS_INFORMATION process{};
+
+    const std::wstring file = FileToRun(program);
+    // CreateProcessW may write into its command line, so it gets a writable copy.
+    std::wstring commandLine = BuildCommandLine(program, arguments);
+    const BOOL started = ::CreateProcessW(file.empty() ? nullptr : file.c_str(), commandLine.data(), nullptr, nullptr,
+                                          FALSE, 0, nullptr, workDir.empty() ? nullptr : workDir.c_str(), &startup,
+                                          &process);
+    if (!started) {
+        ShowErrorMessage(L"The program " + program + L" was not executed");
+        return KernelHandle();
+    }
+    KernelHandle thread(process.hThread);
+    return KernelHandle(process.hProcess);
+}
+
+DWORD LaunchProgramAndWait(const std::wstring& program, const std::wstring& workDir,
+                           const std::vector<std::wstring>& arguments) {
+    const KernelHandle process = LaunchProgram(program, workDir, arguments, SW_SHOWMINNOACTIVE);
+    if (!process) return kProgramNotStarted;
+    ::WaitForSingleObject(process.get(), INFINITE);
+    DWORD exitCode = 0;
+    if (!::GetExitCodeProcess(process.get(), &exitCode)) return kProgramNotStarted;
+    return exitCode;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,39 @@
+#pragma once
+// Starting another program with a command line built from a program path and a list of
+// arguments, and waiting for it to end.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+
+namespace tolvane {
+
+// What LaunchProgramAndWait gives back when the program could not be started (or its
+// exit code could not be read). Programs rarely exit with it; a caller that cares can
+// tell a failed start apart from an ordinary exit code.
+inline constexpr DWORD kProgramNotStarted = 0xFFFFFFFF;
+
+// The full path of name found along the system's standard search path, or name unchanged
+// when nothing is found.
+std::wstring SearchProgramPath(const std::wstring& name);
+
+// The program in double quotes, then each argument after one blank: in double quotes
+// when a file or folder of that name exists (relative names taken against the caller's
+// current folder), bare otherwise. Empty arguments add nothing; no other escaping.
+std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
+
+// Starts the program in workDir (empty: the caller's current folder) with the given window
+// show code and returns its process handle at once. When the system refuses, shows the
+// error "The program <program> was not executed" and returns an empty handle.
+KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
+                           const std::vector<std::wstring>& arguments, int showMode);
+
+// Starts the program minimised without activating it, waits for its end without a time
+// limit and gives back its exit code, or kProgramNotStarted.
+DWORD LaunchProgramAndWait(const std::wstring& program, const std::wstring& workDir,
+                           const std::vector<std::wstring>& arguments);
+
+}  // namespace tolvane

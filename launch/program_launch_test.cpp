@@ -1,0 +1,211 @@
+#include "launch/program_launch.h"
+
+#include <gtest/gtest.h>
+
+#include "common/paths.h"
+#include "tests/support/fake_archiver_log.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_support.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FakeArchiverLog;
+using testing::FakeArchiverRun;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// A child waits on nothing but its own start; this only guards against a hung test.
+constexpr DWORD kChildBound = 60'000;
+
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::wstring& dir) {
+        wchar_t old[MAX_PATH * 4];
+        old_.assign(old, ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(old)), old));
+        ::SetCurrentDirectoryW(dir.c_str());
+    }
+    ~ScopedCurrentDir() { ::SetCurrentDirectoryW(old_.c_str()); }
+
+private:
+    std::wstring old_;
+};
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+void CopyFakeArchiver(const std::wstring& to) {
+    ASSERT_TRUE(::CopyFileW(testing::SiblingProgram(L"fake_archiver.exe").c_str(), to.c_str(), TRUE));
+}
+
+TEST(BuildCommandLine, QuotesWhatExistsAndLeavesTheRestBare) {
+    TempDir dir;
+    testing::MakeDir(dir / L"My Files");
+    testing::MakeDir(dir / L"My Folder");
+    const std::wstring file = dir / L"My Files\\a.uue";
+    testing::WriteBytes(file, "begin 644 x\r\n");
+    const std::wstring folder = dir / L"My Folder";
+    const std::wstring missing = dir / L"No Such\\thing.txt";
+
+    struct Case {
+        const char* what;
+        std::wstring program;
+        std::vector<std::wstring> arguments;
+        std::wstring expected;
+    } cases[] = {
+        {"the archive tool example", L"C:\\Tools\\arc.exe", {L"-x", file, L""},
+         L"\"C:\\Tools\\arc.exe\" -x \"" + file + L"\""},
+        {"a folder is quoted too", L"p.exe", {folder}, L"\"p.exe\" \"" + folder + L"\""},
+        {"blanks naming nothing go in bare", L"p.exe", {L"two words", missing}, L"\"p.exe\" two words " + missing},
+        {"empty arguments add nothing anywhere", L"p.exe", {L"", L"-a", L"", L"", L"-b", L""}, L"\"p.exe\" -a -b"},
+        {"no program: no blank before the first piece", L"", {L"", L"-min", L"-e"}, L"-min -e"},
+        {"no program, a file first", L"", {file, L"-o"}, L"\"" + file + L"\" -o"},
+        {"the program is quoted as given, found or not", L"no such program", {}, L"\"no such program\""},
+        {"nothing at all", L"", {L""}, L""},
+        {"switches stay bare", L"a.exe", {L"-min", L"-e", L"-o", file},
+         L"\"a.exe\" -min -e -o \"" + file + L"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BuildCommandLine(c.program, c.arguments), c.expected);
+    }
+}
+
+TEST(BuildCommandLine, RelativeNamesAreTestedAgainstTheCallersFolder) {
+    TempDir here;
+    TempDir elsewhere;
+    testing::WriteBytes(here / L"near file.txt", "x");
+    testing::WriteBytes(elsewhere / L"far file.txt", "x");
+    ScopedCurrentDir cwd(here.path());
+
+    EXPECT_EQ(BuildCommandLine(L"p", {L"near file.txt", L"far file.txt"}), L"\"p\" \"near file.txt\" far file.txt");
+}
+
+class LaunchTest : public ::testing::Test {
+protected:
+    TempDir dir_;
+    FakeArchiverLog log_{dir_ / L"archiver.log"};
+    ScopedEnv exitCode_{L"TOLVANE_FAKE_ARCHIVER_EXIT", L""};
+    testing::MessageRecorder messages_;
+    const std::wstring archiver_ = testing::SiblingProgram(L"fake_archiver.exe");
+
+    FakeArchiverRun OnlyRun() {
+        const std::vector<FakeArchiverRun> runs = log_.runs();
+        EXPECT_EQ(runs.size(), 1u);
+        return runs.empty() ? FakeArchiverRun{} : runs.front();
+    }
+};
+
+TEST_F(LaunchTest, WaitsAndStartsMinimisedInTheWorkingFolderWithTheBuiltCommandLine) {
+    testing::MakeDir(dir_ / L"work dir");
+    testing::MakeDir(dir_ / L"in put");
+    const std::wstring input = dir_ / L"in put\\photo album.uue";
+    testing::WriteBytes(input, "begin 644 x\r\n");
+    const std::vector<std::wstring> arguments = {L"-min", L"-e", L"-o", input};
+
+    EXPECT_EQ(LaunchProgramAndWait(archiver_, dir_ / L"work dir", arguments), 0u);
+
+    const FakeArchiverRun run = OnlyRun();
+    EXPECT_EQ(run.commandLine, BuildCommandLine(archiver_, arguments));
+    EXPECT_EQ(run.Arguments(), (std::vector<std::wstring>{archiver_, L"-min", L"-e", L"-o", input}));
+    EXPECT_TRUE(SamePath(run.workDir, dir_ / L"work dir")) << testing::Utf8(run.workDir);
+    EXPECT_TRUE(run.flags & STARTF_USESHOWWINDOW);
+    EXPECT_EQ(run.show, SW_SHOWMINNOACTIVE);
+    EXPECT_TRUE(messages_.messages().empty());
+}
+
+TEST_F(LaunchTest, GivesBackTheExitCode) {
+    for (DWORD code : {0u, 1u, 3u, 255u, 1000u, 0x7fffffffu}) {
+        SCOPED_TRACE(code);
+        ScopedEnv exit(L"TOLVANE_FAKE_ARCHIVER_EXIT", std::to_wstring(code));
+        EXPECT_EQ(LaunchProgramAndWait(archiver_, L"", {}), code);
+    }
+    EXPECT_EQ(log_.runs().size(), 6u);
+}
+
+TEST_F(LaunchTest, EmptyWorkingFolderMeansTheCallersFolder) {
+    ScopedCurrentDir cwd(dir_.path());
+    LaunchProgramAndWait(archiver_, L"", {L"-x"});
+    EXPECT_TRUE(SamePath(OnlyRun().workDir, dir_.path())) << testing::Utf8(OnlyRun().workDir);
+}
+
+TEST_F(LaunchTest, LaunchProgramReturnsTheProcessWithTheShowCodeGiven) {
+    KernelHandle process = LaunchProgram(archiver_, dir_.path(), {L"-a"}, SW_SHOWNORMAL);
+    ASSERT_TRUE(process);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), kChildBound), WAIT_OBJECT_0);
+    const FakeArchiverRun run = OnlyRun();
+    EXPECT_TRUE(run.flags & STARTF_USESHOWWINDOW);
+    EXPECT_EQ(run.show, SW_SHOWNORMAL);
+}
+
+TEST_F(LaunchTest, ProgramPathWithBlanksRuns) {
+    testing::MakeDir(dir_ / L"My Tools");
+    const std::wstring program = dir_ / L"My Tools\\arc tool.exe";
+    CopyFakeArchiver(program);
+
+    EXPECT_EQ(LaunchProgramAndWait(program, L"", {L"-e"}), 0u);
+    EXPECT_EQ(OnlyRun().Arguments(), (std::vector<std::wstring>{program, L"-e"}));
+}
+
+TEST_F(LaunchTest, EmptyProgramTakesTheProgramFromTheCommandLine) {
+    EXPECT_EQ(LaunchProgramAndWait(L"", L"", {archiver_, L"-e"}), 0u);
+    EXPECT_EQ(OnlyRun().Arguments(), (std::vector<std::wstring>{archiver_, L"-e"}));
+    EXPECT_TRUE(messages_.messages().empty());
+}
+
+TEST_F(LaunchTest, BareNameIsFoundAlongTheSearchPathAndQuotedAsGiven) {
+    testing::MakeDir(dir_ / L"bin");
+    CopyFakeArchiver(dir_ / L"bin\\tolvane-fake-on-path.exe");
+    ScopedEnv path(L"PATH", dir_ / L"bin" + L";" + ScopedEnv::Get(L"PATH").value_or(L""));
+
+    EXPECT_EQ(LaunchProgramAndWait(L"tolvane-fake-on-path.exe", L"", {L"-e"}), 0u);
+    EXPECT_EQ(OnlyRun().commandLine, L"\"tolvane-fake-on-path.exe\" -e");
+}
+
+TEST_F(LaunchTest, ProgramNotFoundIsReportedOnceAndNothingRuns) {
+    const std::wstring cases[] = {
+        dir_ / L"nowhere\\nothing.exe",
+        L"tolvane-no-such-program.exe",
+        dir_.path(),  // a folder is no program
+    };
+    for (const std::wstring& program : cases) {
+        SCOPED_TRACE(testing::Utf8(program));
+        testing::MessageRecorder messages;
+        EXPECT_EQ(LaunchProgramAndWait(program, L"", {L"-e", archiver_}), kProgramNotStarted);
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.messages()[0].caption, L"Error");
+        EXPECT_EQ(messages.messages()[0].text, L"The program " + program + L" was not executed");
+        EXPECT_FALSE(LaunchProgram(program, L"", {}, SW_SHOWNORMAL));
+    }
+    EXPECT_TRUE(log_.runs().empty());
+}
+
+TEST(SearchProgramPath, FindsAlongThePathOrGivesTheNameBack) {
+    TempDir dir;
+    testing::MakeDir(dir / L"bin");
+    testing::WriteBytes(dir / L"bin\\tolvane-search-me.exe", "");
+    ScopedEnv path(L"PATH", dir / L"bin" + L";" + ScopedEnv::Get(L"PATH").value_or(L""));
+
+    EXPECT_TRUE(SamePath(SearchProgramPath(L"tolvane-search-me.exe"), dir / L"bin\\tolvane-search-me.exe"));
+    EXPECT_EQ(SearchProgramPath(L"tolvane-not-anywhere.exe"), L"tolvane-not-anywhere.exe");
+    EXPECT_EQ(SearchProgramPath(L""), L"");
+}
+
+TEST(SearchProgramPath, AnswerLongerThanTheFirstBufferIsAskedForAgain) {
+    TempDir dir;
+    std::wstring folder = dir.path();
+    while (folder.size() < 400) {
+        folder = JoinPath(folder, std::wstring(60, L'd'));
+        testing::MakeDir(folder);
+    }
+    const std::wstring file = JoinPath(folder, L"tolvane-deep.exe");
+    testing::WriteBytes(file, "");
+    ScopedEnv path(L"PATH", folder + L";" + ScopedEnv::Get(L"PATH").value_or(L""));
+
+    EXPECT_TRUE(SamePath(SearchProgramPath(L"tolvane-deep.exe"), file)) << testing::Utf8(SearchProgramPath(L"tolvane-deep.exe"));
+}
+
+}  // namespace
+}  // namespace tolvane
