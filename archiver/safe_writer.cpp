@@ -1,0 +1,90 @@
+#include "archiver/safe_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "archiver/unpack_error.h"
+
+namespace tolvane::unpack {
+namespace {
+
+// Large writes: every WriteFile is a system call (under Wine a trip through ntdll to
+// write(2)), so fewer, bigger calls matter for big files.
+constexpr size_t kBufferSize = 1 << 20;
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+std::wstring NextTempName(const std::wstring& folder) {
+    static std::atomic<unsigned> counter{0};
+    return folder + L"\\.tolvane-unpack-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++counter) + L".part";
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(finalPath)) {
+    const std::wstring folder = FolderOf(finalPath_);
+    for (;;) {
+        tempPath_ = NextTempName(folder);
+        file_.reset(::CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file_) break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw SystemFailure(L"cannot create a file in the target folder", error);
+    }
+    buffer_.reserve(kBufferSize);
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (!committed_) Discard();
+}
+
+void SafeFileWriter::Discard() {
+    file_.reset();
+    ::DeleteFileW(tempPath_.c_str());
+}
+
+void SafeFileWriter::WriteThrough(const char* data, size_t count) {
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kBufferSize * 16));
+        DWORD written = 0;
+        if (!::WriteFile(file_.get(), data, chunk, &written, nullptr) || written == 0)
+            throw SystemFailure(L"cannot write the file", ::GetLastError());
+        data += written;
+        count -= written;
+    }
+}
+
+void SafeFileWriter::Flush() {
+    WriteThrough(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void SafeFileWriter::Write(const void* data, size_t count) {
+    const char* bytes = static_cast<const char*>(data);
+    if (buffer_.size() + count > kBufferSize) {
+        Flush();
+        if (count >= kBufferSize) {
+            WriteThrough(bytes, count);
+            return;
+        }
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+void SafeFileWriter::Commit(const FILETIME* modified, bool overwrite) {
+    Flush();
+    if (modified && !::SetFileTime(file_.get(), nullptr, nullptr, modified))
+        throw SystemFailure(L"cannot set the file's time", ::GetLastError());
+    file_.reset();
+    if (!::MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            throw UnpackError(L"a file of that name already exists; not overwritten");
+        throw SystemFailure(L"cannot put the file in place", error);
+    }
+    committed_ = true;
+}
+
+}  // namespace tolvane::unpack

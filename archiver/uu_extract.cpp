@@ -1,0 +1,279 @@
+#include "archiver/uu_extract.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archiver/entry_name.h"
+#include "archiver/safe_writer.h"
+#include "archiver/unpack_error.h"
+
+namespace tolvane::unpack {
+namespace {
+
+constexpr size_t kReadSize = 1 << 20;
+constexpr size_t kOutputSize = 1 << 20;
+
+// Hands out the lines of the input one by one, without their line ends (CR LF, LF or a
+// lone CR). A line views the reader's buffer and lasts until the next call. A line longer
+// than the buffer comes out in buffer-sized pieces; no uuencoded line is anywhere near.
+class LineReader {
+public:
+    explicit LineReader(const InputFile& input) : input_(input), buffer_(kReadSize) {}
+
+    bool Next(std::string_view& line) {
+        size_t scan = begin_;
+        for (;;) {
+            const char* data = buffer_.data();
+            size_t i = scan;
+            while (i < end_ && data[i] != '\n' && data[i] != '\r') ++i;
+            // A CR as the last byte read may be the first half of CR LF: read on to see.
+            const bool needMore = i == end_ || (data[i] == '\r' && i + 1 == end_);
+            if (needMore && !atEnd_) {
+                const size_t moved = Fill();
+                if (moved != kNoRoom) {
+                    scan = i - moved;
+                    continue;
+                }
+            }
+            if (i == end_ && begin_ == end_) return false;
+            line = std::string_view(data + begin_, i - begin_);
+            size_t next = i;
+            if (next < end_) next += (data[next] == '\r' && next + 1 < end_ && data[next + 1] == '\n') ? 2 : 1;
+            begin_ = next;
+            return true;
+        }
+    }
+
+private:
+    static constexpr size_t kNoRoom = static_cast<size_t>(-1);
+
+    // Moves the unread bytes to the front and reads more after them. Gives how far the
+    // bytes moved, or kNoRoom when the buffer is full of one line. Sets atEnd_ at the end.
+    size_t Fill() {
+        const size_t moved = begin_;
+        if (moved == 0 && end_ == buffer_.size()) return kNoRoom;
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        const size_t got = input_.ReadSomeAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
+        offset_ += got;
+        end_ += got;
+        if (got == 0) atEnd_ = true;
+        return moved;
+    }
+
+    const InputFile& input_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    uint64_t offset_ = 0;
+    bool atEnd_ = false;
+};
+
+// Characters 32 (blank) to 96 (backquote) carry six bits each; blank and backquote both
+// stand for zero.
+constexpr std::array<signed char, 256> MakeTable() {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = (c >= 32 && c <= 96) ? static_cast<signed char>((c - 32) & 63) : -1;
+    return table;
+}
+constexpr std::array<signed char, 256> kSixBits = MakeTable();
+
+int SixBits(char c) { return kSixBits[static_cast<unsigned char>(c)]; }
+
+enum class LineKind {
+    Data,     // a complete data line (its padding may be missing)
+    Short,    // all characters valid but some significant ones missing, as when trailing
+              // blanks were stripped in transit; taken only if the block goes on after it
+    Invalid,  // not part of a block: the block was cut short before it
+};
+
+struct DataLine {
+    LineKind kind;
+    size_t count = 0;  // bytes the line carries
+};
+
+DataLine Classify(std::string_view line) {
+    if (line.empty()) return {LineKind::Data, 0};  // a zero-length line whose blank was stripped
+    const int count = SixBits(line[0]);
+    if (count < 0) return {LineKind::Invalid};
+    const std::string_view body = line.substr(1);
+    const size_t significant = (static_cast<size_t>(count) * 4 + 2) / 3;
+    const size_t padded = 4 * ((static_cast<size_t>(count) + 2) / 3);
+    // Some encoders add a check character or two after the data.
+    if (body.size() > padded + 2) return {LineKind::Invalid};
+    for (char c : body)
+        if (SixBits(c) < 0) return {LineKind::Invalid};
+    return {body.size() < significant ? LineKind::Short : LineKind::Data, static_cast<size_t>(count)};
+}
+
+// Appends the count bytes of a classified line to out; missing characters count as zero.
+void DecodeLine(std::string_view line, size_t count, std::vector<char>& out) {
+    if (count == 0) return;
+    const size_t padded = 4 * ((count + 2) / 3);
+    char chars[4 * 22];  // 63 bytes at most per line: 21 groups
+    std::string_view body = line.substr(1);
+    if (body.size() < padded) {
+        std::memset(chars, '`', padded);
+        std::memcpy(chars, body.data(), body.size());
+        body = std::string_view(chars, padded);
+    }
+    const size_t start = out.size();
+    out.resize(start + (count + 2) / 3 * 3);
+    char* to = out.data() + start;
+    for (size_t i = 0; i < padded; i += 4, to += 3) {
+        const unsigned a = static_cast<unsigned>(SixBits(body[i]));
+        const unsigned b = static_cast<unsigned>(SixBits(body[i + 1]));
+        const unsigned c = static_cast<unsigned>(SixBits(body[i + 2]));
+        const unsigned d = static_cast<unsigned>(SixBits(body[i + 3]));
+        to[0] = static_cast<char>(a << 2 | b >> 4);
+        to[1] = static_cast<char>(b << 4 | c >> 2);
+        to[2] = static_cast<char>(c << 6 | d);
+    }
+    out.resize(start + count);
+}
+
+std::string_view TrimEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool IsEndLine(std::string_view line) { return TrimEnd(line) == "end"; }
+
+// "begin", blank, octal mode, blank, name. Trailing blanks belong to the line, not the
+// name (editors and mailers add them). Gives the name's bytes.
+std::optional<std::string> ParseBeginLine(std::string_view line) {
+    if (line.substr(0, 6) != "begin ") return std::nullopt;
+    size_t at = 6;
+    const size_t modeStart = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '7') ++at;
+    if (at == modeStart || at >= line.size() || line[at] != ' ') return std::nullopt;
+    const std::string_view name = TrimEnd(line.substr(at + 1));
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+// Begin lines carry no encoding: take UTF-8 when the bytes are valid UTF-8, else the
+// system's ANSI code page (what the news reader that saved the message used).
+std::wstring DecodeName(const std::string& bytes) {
+    const int size = static_cast<int>(bytes.size());
+    UINT codePage = CP_UTF8;
+    int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0) {
+        codePage = CP_ACP;
+        length = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    }
+    std::wstring name(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), size, name.data(), length);
+    return name;
+}
+
+enum class BlockEnd { Complete, CutShort };
+
+// Reads the block's lines up to its end line into out, flushing to writer as it grows.
+// When a line that cannot belong to the block stops it, that line is kept in stopLine.
+BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
+    std::vector<char> out;
+    out.reserve(kOutputSize + 64);
+    std::optional<std::string> shortLine;
+    std::string_view line;
+    while (reader.Next(line)) {
+        if (IsEndLine(line)) {
+            if (shortLine) DecodeLine(*shortLine, Classify(*shortLine).count, out);
+            writer.Write(out.data(), out.size());
+            return BlockEnd::Complete;
+        }
+        const DataLine data = Classify(line);
+        if (data.kind == LineKind::Invalid) {
+            stopLine = std::string(line);
+            return BlockEnd::CutShort;
+        }
+        if (shortLine) {
+            DecodeLine(*shortLine, Classify(*shortLine).count, out);
+            shortLine.reset();
+        }
+        if (data.kind == LineKind::Short)
+            shortLine = std::string(line);
+        else
+            DecodeLine(line, data.count, out);
+        if (out.size() >= kOutputSize) {
+            writer.Write(out.data(), out.size());
+            out.clear();
+        }
+    }
+    return BlockEnd::CutShort;
+}
+
+class UuExtractor {
+public:
+    UuExtractor(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report)
+        : reader_(input), target_(target), options_(options), report_(report) {}
+
+    unsigned Run() {
+        unsigned blocks = 0;
+        std::optional<std::string> carried;
+        std::string_view line;
+        for (;;) {
+            std::optional<std::string> name;
+            if (carried) {
+                name = ParseBeginLine(*carried);
+                carried.reset();
+            } else if (reader_.Next(line)) {
+                name = ParseBeginLine(line);
+            } else {
+                break;
+            }
+            if (!name) continue;
+            ++blocks;
+            Block(DecodeName(*name), carried);
+        }
+        return blocks;
+    }
+
+private:
+    void Block(const std::wstring& givenName, std::optional<std::string>& stopLine) {
+        const std::wstring name(WithoutFolderPart(givenName));
+        const CheckedName checked = CheckEntryName(name);
+        if (checked.problem != NameProblem::None) {
+            report_.Add(givenName, DescribeNameProblem(checked.problem) + L"; not decoded");
+            return;
+        }
+        if (checked.isFolder) {  // only a bare name ending in a separator gets here
+            report_.Add(givenName, DescribeNameProblem(NameProblem::Empty) + L"; not decoded");
+            return;
+        }
+        try {
+            const std::wstring path = target_.Resolve(checked.relative);
+            const PathKind existing = KindAt(path);
+            if (existing == PathKind::Folder) throw UnpackError(L"a folder of that name exists");
+            if (existing == PathKind::File && !options_.overwrite)
+                throw UnpackError(L"a file of that name already exists; not overwritten");
+            SafeFileWriter writer(path);
+            if (DecodeBlock(reader_, writer, stopLine) == BlockEnd::CutShort)
+                throw UnpackError(L"the uuencoded data is cut short (no end line); not decoded");
+            writer.Commit(nullptr, options_.overwrite);
+            ++report_.extracted;
+        } catch (const UnpackError& error) {
+            report_.Add(name, error.text());
+        }
+    }
+
+    LineReader reader_;
+    TargetFolder& target_;
+    const UnpackOptions& options_;
+    Report& report_;
+};
+
+}  // namespace
+
+unsigned ExtractUuencoded(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
+    return UuExtractor(input, target, options, report).Run();
+}
+
+}  // namespace tolvane::unpack

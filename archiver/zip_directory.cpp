@@ -1,0 +1,343 @@
+#include "archiver/zip_directory.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "archiver/unpack_error.h"
+
+namespace tolvane::unpack {
+namespace {
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kMaxCommentSize = 65535;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndRecordSize = 56;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+// The whole central directory is read into memory; refuse absurd claims before allocating.
+constexpr uint64_t kMaxDirectorySize = 512ull << 20;
+
+// Little-endian fields of a record held in memory; running off its end is a damaged archive.
+class FieldReader {
+public:
+    FieldReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+
+    bool Has(size_t count) const { return count <= size_ - at_; }
+    size_t position() const { return at_; }
+    void Skip(size_t count) {
+        Need(count);
+        at_ += count;
+    }
+    uint16_t U16() { return static_cast<uint16_t>(Number(2)); }
+    uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
+    uint64_t U64() { return Number(8); }
+    std::string Bytes(size_t count) {
+        Need(count);
+        std::string bytes(reinterpret_cast<const char*>(data_ + at_), count);
+        at_ += count;
+        return bytes;
+    }
+
+private:
+    void Need(size_t count) const {
+        if (!Has(count)) throw UnpackError(L"the archive's directory is damaged (a record is cut short)");
+    }
+    uint64_t Number(size_t count) {
+        Need(count);
+        uint64_t value = 0;
+        for (size_t i = 0; i < count; ++i) value |= static_cast<uint64_t>(data_[at_ + i]) << (8 * i);
+        at_ += count;
+        return value;
+    }
+
+    const unsigned char* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+bool HasSignature(const unsigned char* at, uint32_t signature) {
+    uint32_t value = 0;
+    std::memcpy(&value, at, 4);  // MinGW targets are little-endian
+    return value == signature;
+}
+
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+
+struct EndRecord {
+    uint64_t position = 0;  // of the end record in the file
+    uint64_t entryCount = 0;
+    uint64_t directorySize = 0;
+    uint64_t directoryOffset = 0;  // as declared: relative to the archive's own start
+    uint64_t directoryEnd = 0;     // where the central directory actually ends in the file
+};
+
+std::vector<unsigned char> ReadTail(const InputFile& input, size_t count) {
+    std::vector<unsigned char> tail(count);
+    if (!input.ReadAt(input.size() - count, tail.data(), count)) throw UnpackError(L"cannot read the end of the archive");
+    return tail;
+}
+
+// The last end record whose comment reaches exactly to the end of the file, else the
+// last one whose comment fits (some archives carry junk after the comment).
+std::optional<uint64_t> FindEndRecord(const InputFile& input) {
+    const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(input.size(), kEndRecordSize + kMaxCommentSize));
+    if (tailSize < kEndRecordSize) return std::nullopt;
+    const std::vector<unsigned char> tail = ReadTail(input, tailSize);
+    std::optional<size_t> fitting;
+    for (size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
+        if (!HasSignature(&tail[i], kEndSignature)) continue;
+        const size_t commentSize = tail[i + 20] | (tail[i + 21] << 8);
+        const size_t end = i + kEndRecordSize + commentSize;
+        if (end == tailSize) return input.size() - tailSize + i;
+        if (end < tailSize && !fitting) fitting = i;
+    }
+    if (fitting) return input.size() - tailSize + *fitting;
+    return std::nullopt;
+}
+
+void ReadZip64End(const InputFile& input, EndRecord& end) {
+    if (end.position < kZip64LocatorSize) return;
+    unsigned char locator[kZip64LocatorSize];
+    if (!input.ReadAt(end.position - kZip64LocatorSize, locator, sizeof locator)) return;
+    if (!HasSignature(locator, kZip64LocatorSignature)) return;
+    FieldReader fields(locator, sizeof locator);
+    fields.Skip(8);
+    const uint64_t declared = fields.U64();
+    // The record usually sits right before its locator; look there first so leading junk
+    // does not matter, then at the declared offset.
+    unsigned char record[kZip64EndRecordSize];
+    uint64_t at = end.position - kZip64LocatorSize - kZip64EndRecordSize;
+    if (end.position < kZip64LocatorSize + kZip64EndRecordSize || !input.ReadAt(at, record, sizeof record) ||
+        !HasSignature(record, kZip64EndSignature)) {
+        at = declared;
+        if (!input.ReadAt(at, record, sizeof record) || !HasSignature(record, kZip64EndSignature))
+            throw UnpackError(L"the archive's zip64 end record is missing");
+    }
+    FieldReader zip64(record, sizeof record);
+    zip64.Skip(4 + 8 + 2 + 2 + 4 + 4 + 8);
+    end.entryCount = zip64.U64();
+    end.directorySize = zip64.U64();
+    end.directoryOffset = zip64.U64();
+    end.directoryEnd = at;
+}
+
+EndRecord ReadEndRecord(const InputFile& input) {
+    const std::optional<uint64_t> position = FindEndRecord(input);
+    if (!position) throw UnpackError(L"this is not a zip archive, or its end is missing");
+    unsigned char record[kEndRecordSize];
+    if (!input.ReadAt(*position, record, sizeof record)) throw UnpackError(L"cannot read the archive's end record");
+    FieldReader fields(record, sizeof record);
+    fields.Skip(4 + 2 + 2 + 2);
+    EndRecord end;
+    end.position = *position;
+    end.entryCount = fields.U16();
+    end.directorySize = fields.U32();
+    end.directoryOffset = fields.U32();
+    end.directoryEnd = *position;
+    ReadZip64End(input, end);
+    return end;
+}
+
+std::wstring DecodeName(std::string_view bytes, UINT codePage) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0) {
+        // Without the code page installed, read the bytes as Latin-1: never lose a name.
+        return std::wstring(bytes.begin(), bytes.end());
+    }
+    std::wstring name(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), size, name.data(), length);
+    return name;
+}
+
+FILETIME FromUnixTime(int64_t seconds) {
+    const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600ll) * 10000000ull;
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+struct ExtraFields {
+    std::optional<std::string> unicodePath;  // UTF-8, only when it matches the header's name
+};
+
+void ReadZip64Extra(FieldReader& field, size_t size, ZipEntry& entry, uint32_t rawCompressed, uint32_t rawUncompressed,
+                    uint32_t rawOffset) {
+    const size_t start = field.position();
+    auto take = [&](uint64_t& target) {
+        if (field.position() + 8 > start + size) throw UnpackError(L"an entry's zip64 sizes are missing");
+        target = field.U64();
+    };
+    if (rawUncompressed == 0xFFFFFFFF) take(entry.uncompressedSize);
+    if (rawCompressed == 0xFFFFFFFF) take(entry.compressedSize);
+    if (rawOffset == 0xFFFFFFFF) take(entry.localHeaderOffset);
+    field.Skip(start + size - field.position());
+}
+
+ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCompressed, uint32_t rawUncompressed,
+                       uint32_t rawOffset) {
+    ExtraFields found;
+    FieldReader fields(reinterpret_cast<const unsigned char*>(extra.data()), extra.size());
+    while (fields.Has(4)) {
+        const uint16_t id = fields.U16();
+        const uint16_t size = fields.U16();
+        if (!fields.Has(size)) break;  // a damaged extra area: keep what was read
+        const std::string data = fields.Bytes(size);
+        FieldReader field(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        if (id == 0x0001) {
+            ReadZip64Extra(field, size, entry, rawCompressed, rawUncompressed, rawOffset);
+        } else if (id == 0x5455 && size >= 5) {  // extended timestamp: flags, then the Unix mtime
+            const uint8_t flags = static_cast<uint8_t>(field.Bytes(1)[0]);
+            if (flags & 0x01) entry.modified = FromUnixTime(static_cast<int32_t>(field.U32()));
+        } else if (id == 0x000a && size >= 32) {  // NTFS: reserved, then tagged attributes
+            field.Skip(4);
+            while (field.Has(4)) {
+                const uint16_t tag = field.U16();
+                const uint16_t tagSize = field.U16();
+                if (!field.Has(tagSize)) break;
+                if (tag == 1 && tagSize >= 8) {
+                    const uint64_t ticks = field.U64();
+                    entry.modified = FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+                    field.Skip(tagSize - 8);
+                } else {
+                    field.Skip(tagSize);
+                }
+            }
+        } else if (id == 0x7075 && size >= 5) {  // Info-ZIP Unicode path: version, CRC of the header name, UTF-8
+            const uint8_t version = static_cast<uint8_t>(field.Bytes(1)[0]);
+            const uint32_t nameCrc = field.U32();
+            const uLong actual = ::crc32(0, reinterpret_cast<const Bytef*>(entry.rawName.data()),
+                                         static_cast<uInt>(entry.rawName.size()));
+            if (version == 1 && nameCrc == actual) found.unicodePath = field.Bytes(size - 5);
+        }
+    }
+    return found;
+}
+
+ZipEntry ReadCentralHeader(FieldReader& fields) {
+    if (!fields.Has(kCentralHeaderSize)) throw UnpackError(L"the archive's directory is cut short");
+    if (fields.U32() != kCentralSignature) throw UnpackError(L"the archive's directory is damaged (bad signature)");
+    ZipEntry entry;
+    entry.versionMadeBy = fields.U16();
+    fields.Skip(2);
+    entry.flags = fields.U16();
+    entry.method = fields.U16();
+    entry.dosTime = fields.U16();
+    entry.dosDate = fields.U16();
+    entry.crc = fields.U32();
+    const uint32_t rawCompressed = fields.U32();
+    const uint32_t rawUncompressed = fields.U32();
+    const uint16_t nameSize = fields.U16();
+    const uint16_t extraSize = fields.U16();
+    const uint16_t commentSize = fields.U16();
+    fields.Skip(2 + 2);
+    entry.externalAttributes = fields.U32();
+    const uint32_t rawOffset = fields.U32();
+    entry.compressedSize = rawCompressed;
+    entry.uncompressedSize = rawUncompressed;
+    entry.localHeaderOffset = rawOffset;
+    entry.rawName = fields.Bytes(nameSize);
+    const std::string extra = fields.Bytes(extraSize);
+    fields.Skip(commentSize);
+
+    const ExtraFields extras = ReadExtras(extra, entry, rawCompressed, rawUncompressed, rawOffset);
+    if (entry.flags & 0x0800)
+        entry.name = DecodeName(entry.rawName, CP_UTF8);
+    else if (extras.unicodePath)
+        entry.name = DecodeName(*extras.unicodePath, CP_UTF8);
+    else
+        entry.name = DecodeName(entry.rawName, 437);
+    return entry;
+}
+
+}  // namespace
+
+bool ZipEntry::IsFolder() const {
+    if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) return true;
+    // MS-DOS, NTFS and VFAT hosts mark folders by the directory attribute only.
+    const unsigned host = versionMadeBy >> 8;
+    const bool dosAttributes = host == 0 || host == 10 || host == 11 || host == 14;
+    return dosAttributes && (externalAttributes & FILE_ATTRIBUTE_DIRECTORY) && uncompressedSize == 0;
+}
+
+bool ZipEntry::IsSymbolicLink() const {
+    const unsigned host = versionMadeBy >> 8;
+    if (host != 3 && host != 19) return false;  // Unix, OS X: the mode sits in the high half
+    return ((externalAttributes >> 16) & 0xF000) == 0xA000;
+}
+
+std::optional<FILETIME> ZipEntry::ModificationTime() const {
+    if (modified) return modified;
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(1980 + (dosDate >> 9));
+    local.wMonth = static_cast<WORD>((dosDate >> 5) & 0x0F);
+    local.wDay = static_cast<WORD>(dosDate & 0x1F);
+    local.wHour = static_cast<WORD>(dosTime >> 11);
+    local.wMinute = static_cast<WORD>((dosTime >> 5) & 0x3F);
+    local.wSecond = static_cast<WORD>((dosTime & 0x1F) * 2);
+    FILETIME localTime{};
+    FILETIME utc{};
+    // DOS times are the writer's local time; read them as ours, as other tools do.
+    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc)) return std::nullopt;
+    return utc;
+}
+
+bool HasZipEndRecord(const InputFile& input) { return FindEndRecord(input).has_value(); }
+
+ZipDirectory ReadZipDirectory(const InputFile& input) {
+    const EndRecord end = ReadEndRecord(input);
+    if (end.directorySize > end.directoryEnd) throw UnpackError(L"the archive's directory size is wrong");
+    if (end.directorySize > kMaxDirectorySize) throw UnpackError(L"the archive's directory is too large");
+    ZipDirectory directory;
+    directory.directoryOffset = end.directoryEnd - end.directorySize;
+    directory.directorySize = end.directorySize;
+    // Leading junk (a self-extracting stub) shifts every offset by its length.
+    if (end.directoryOffset > directory.directoryOffset) throw UnpackError(L"the archive's directory offset is wrong");
+    const uint64_t shift = directory.directoryOffset - end.directoryOffset;
+
+    std::vector<unsigned char> bytes(static_cast<size_t>(end.directorySize));
+    if (!input.ReadAt(directory.directoryOffset, bytes.data(), bytes.size()))
+        throw UnpackError(L"cannot read the archive's directory");
+    FieldReader fields(bytes.data(), bytes.size());
+    directory.entries.reserve(static_cast<size_t>(std::min<uint64_t>(end.entryCount, bytes.size() / kCentralHeaderSize)));
+    for (uint64_t i = 0; i < end.entryCount; ++i) {
+        ZipEntry entry = ReadCentralHeader(fields);
+        if (entry.localHeaderOffset > UINT64_MAX - shift) throw UnpackError(L"an entry's offset is wrong");
+        entry.localHeaderOffset += shift;
+        directory.entries.push_back(std::move(entry));
+    }
+    return directory;
+}
+
+void CheckLayout(const InputFile& input, ZipDirectory& directory) {
+    struct Range {
+        uint64_t start;
+        uint64_t end;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(directory.entries.size());
+    for (ZipEntry& entry : directory.entries) {
+        unsigned char header[kLocalHeaderSize];
+        if (!input.ReadAt(entry.localHeaderOffset, header, sizeof header) || !HasSignature(header, kLocalSignature))
+            throw UnpackError(L"the local header of " + entry.name + L" is missing (bad offset)");
+        const uint64_t nameSize = header[26] | (header[27] << 8);
+        const uint64_t extraSize = header[28] | (header[29] << 8);
+        entry.dataOffset = entry.localHeaderOffset + kLocalHeaderSize + nameSize + extraSize;
+        if (entry.dataOffset > directory.directoryOffset ||
+            entry.compressedSize > directory.directoryOffset - entry.dataOffset)
+            throw UnpackError(L"the data of " + entry.name + L" runs outside the archive's data area");
+        ranges.push_back({entry.localHeaderOffset, entry.dataOffset + entry.compressedSize});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].start < ranges[i - 1].end)
+            throw UnpackError(L"entries of the archive overlap each other (a zip bomb?); nothing extracted");
+}
+
+}  // namespace tolvane::unpack

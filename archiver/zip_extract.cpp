@@ -1,0 +1,204 @@
+#include "archiver/zip_extract.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "archiver/entry_name.h"
+#include "archiver/safe_writer.h"
+#include "archiver/unpack_error.h"
+#include "archiver/zip_directory.h"
+
+namespace tolvane::unpack {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+
+struct PlannedEntry {
+    const ZipEntry* entry;
+    std::wstring relative;
+};
+
+struct Plan {
+    std::vector<PlannedEntry> folders;
+    std::vector<PlannedEntry> files;
+    uint64_t totalSize = 0;
+};
+
+uint32_t Crc(uint32_t crc, const unsigned char* data, size_t count) {
+    while (count > 0) {
+        const uInt part = static_cast<uInt>(std::min<size_t>(count, 1u << 30));
+        crc = static_cast<uint32_t>(::crc32(crc, data, part));
+        data += part;
+        count -= part;
+    }
+    return crc;
+}
+
+// Sorts the entries into folders to make and files to write, reporting the ones that are
+// skipped and why. Nothing is written here.
+Plan MakePlan(const ZipDirectory& directory, Report& report) {
+    Plan plan;
+    for (const ZipEntry& entry : directory.entries) {
+        if (entry.IsSymbolicLink()) {
+            report.Add(entry.name, L"is a symbolic link; not extracted");
+            continue;
+        }
+        const CheckedName checked = CheckEntryName(entry.name);
+        if (checked.problem != NameProblem::None) {
+            report.Add(entry.name, DescribeNameProblem(checked.problem) + L"; not extracted");
+            continue;
+        }
+        if (entry.IsFolder()) {
+            plan.folders.push_back({&entry, checked.relative});
+            continue;
+        }
+        if (entry.IsEncrypted()) {
+            report.Add(entry.name, L"is encrypted; not extracted");
+            continue;
+        }
+        if (entry.method != kStored && entry.method != kDeflated) {
+            report.Add(entry.name, L"uses compression method " + std::to_wstring(entry.method) +
+                                       L", which is not supported; not extracted");
+            continue;
+        }
+        plan.files.push_back({&entry, checked.relative});
+        plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
+                                                                               : plan.totalSize + entry.uncompressedSize;
+    }
+    return plan;
+}
+
+uint32_t CopyStored(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer) {
+    if (entry.compressedSize != entry.uncompressedSize) throw UnpackError(L"its stored and declared sizes differ");
+    std::vector<unsigned char> buffer(kChunk);
+    uint32_t crc = 0;
+    uint64_t done = 0;
+    while (done < entry.uncompressedSize) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, entry.uncompressedSize - done));
+        if (!input.ReadAt(entry.dataOffset + done, buffer.data(), part)) throw UnpackError(L"its data is cut short");
+        crc = Crc(crc, buffer.data(), part);
+        writer.Write(buffer.data(), part);
+        done += part;
+    }
+    return crc;
+}
+
+class Inflater {
+public:
+    Inflater() {
+        // Negative window bits: raw deflate data, as zip stores it.
+        if (::inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw UnpackError(L"cannot start the decompressor");
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() { ::inflateEnd(&stream_); }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+};
+
+// Inflates at most the declared size: output is asked for only up to one byte past it,
+// so a lying entry is caught without ever producing more.
+uint32_t Inflate(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer) {
+    std::vector<unsigned char> in(kChunk);
+    std::vector<unsigned char> out(kChunk);
+    Inflater inflater;
+    z_stream& stream = inflater.stream();
+    uint64_t read = 0;
+    uint64_t produced = 0;
+    uint32_t crc = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && read < entry.compressedSize) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, entry.compressedSize - read));
+            if (!input.ReadAt(entry.dataOffset + read, in.data(), part)) throw UnpackError(L"its data is cut short");
+            read += part;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(part);
+        }
+        const uint64_t room = entry.uncompressedSize - produced + 1;
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(std::min<uint64_t>(out.size(), room));
+        const uInt before = stream.avail_out;
+        const int status = ::inflate(&stream, Z_NO_FLUSH);
+        const size_t made = before - stream.avail_out;
+        produced += made;
+        if (produced > entry.uncompressedSize) throw UnpackError(L"it inflates past its declared size; not extracted");
+        crc = Crc(crc, out.data(), made);
+        writer.Write(out.data(), made);
+        if (status == Z_STREAM_END) break;
+        if (status == Z_DATA_ERROR || status == Z_NEED_DICT) throw UnpackError(L"its compressed data is damaged");
+        if (status == Z_MEM_ERROR) throw UnpackError(L"not enough memory to decompress it");
+        const bool stuck = status == Z_BUF_ERROR || (made == 0 && stream.avail_in == 0);
+        if (stuck && read >= entry.compressedSize && stream.avail_in == 0)
+            throw UnpackError(L"its compressed data ends early");
+    }
+    if (produced != entry.uncompressedSize) throw UnpackError(L"it is shorter than its declared size");
+    return crc;
+}
+
+void ExtractFile(const InputFile& input, const PlannedEntry& planned, TargetFolder& target, const UnpackOptions& options) {
+    const ZipEntry& entry = *planned.entry;
+    target.MakeFolders(planned.relative, false);
+    const std::wstring path = target.Resolve(planned.relative);
+    const PathKind existing = KindAt(path);
+    if (existing == PathKind::Folder) throw UnpackError(L"a folder of that name exists");
+    if (existing == PathKind::File && !options.overwrite)
+        throw UnpackError(L"a file of that name already exists; not overwritten");
+
+    SafeFileWriter writer(path);
+    const uint32_t crc = entry.method == kStored ? CopyStored(input, entry, writer) : Inflate(input, entry, writer);
+    if (crc != entry.crc) throw UnpackError(L"its CRC does not match: the data is damaged; not extracted");
+    const std::optional<FILETIME> modified = entry.ModificationTime();
+    writer.Commit(modified ? &*modified : nullptr, options.overwrite);
+}
+
+// Folder times go last: writing files into a folder changes its time.
+void StampFolder(const std::wstring& path, const FILETIME& modified) {
+    FileHandle folder(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    // A folder whose time cannot be set keeps its contents; not worth a report.
+    if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
+}
+
+std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes"; }
+
+}  // namespace
+
+void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
+    ZipDirectory directory = ReadZipDirectory(input);
+    CheckLayout(input, directory);
+    const Plan plan = MakePlan(directory, report);
+    const uint64_t free = target.FreeBytes();
+    if (plan.totalSize > free)
+        throw UnpackError(L"its contents need " + SizeText(plan.totalSize) + L" but the target folder's drive has only " +
+                          SizeText(free) + L" free; nothing extracted");
+
+    for (const PlannedEntry& folder : plan.folders) {
+        try {
+            target.MakeFolders(folder.relative, true);
+        } catch (const UnpackError& error) {
+            report.Add(folder.entry->name, error.text());
+        }
+    }
+    for (const PlannedEntry& file : plan.files) {
+        try {
+            ExtractFile(input, file, target, options);
+            ++report.extracted;
+        } catch (const UnpackError& error) {
+            report.Add(file.entry->name, error.text());
+        }
+    }
+    for (const PlannedEntry& folder : plan.folders) {
+        const std::optional<FILETIME> modified = folder.entry->ModificationTime();
+        if (modified && KindAt(target.Resolve(folder.relative)) == PathKind::Folder)
+            StampFolder(target.Resolve(folder.relative), *modified);
+    }
+}
+
+}  // namespace tolvane::unpack
