@@ -1,0 +1,140 @@
+#include <windows.h>
+
+#include <cstddef>
+
+#include "caption/gradient_caption.h"
+
+namespace tolvane {
+namespace {
+
+constexpr int kGradientSteps = 64;
+constexpr int kMargin = 2;
+// Gap the system leaves between the maximise and the close button.
+constexpr int kButtonGap = 2;
+
+int Channel(int from, int to, int step) { return from + (to - from) * step / (kGradientSteps - 1); }
+
+COLORREF GradientColour(COLORREF from, COLORREF to, int step) {
+    return RGB(Channel(GetRValue(from), GetRValue(to), step), Channel(GetGValue(from), GetGValue(to), step),
+               Channel(GetBValue(from), GetBValue(to), step));
+}
+
+// ExtTextOut with ETO_OPAQUE fills a rectangle in the background colour without a brush.
+void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
+    ::SetBkColor(dc, colour);
+    ::ExtTextOutW(dc, rect.left, rect.top, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
+
+void PaintGradient(HDC dc, const RECT& band, COLORREF from, COLORREF to) {
+    const int width = band.right - band.left;
+    for (int step = 0; step < kGradientSteps; ++step) {
+        RECT part = band;
+        part.left = band.left + width * step / kGradientSteps;
+        part.right = band.left + width * (step + 1) / kGradientSteps;
+        if (part.right > part.left) FillSolid(dc, part, GradientColour(from, to, step));
+    }
+}
+
+// Puts the DC's colours, modes and selections back as they were.
+class SavedDc {
+public:
+    explicit SavedDc(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {}
+    SavedDc(const SavedDc&) = delete;
+    SavedDc& operator=(const SavedDc&) = delete;
+    ~SavedDc() {
+        if (saved_) ::RestoreDC(dc_, saved_);
+    }
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+}  // namespace
+
+void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font) {
+    if (band.right <= band.left || band.bottom <= band.top) return;
+    const SavedDc saved(dc);
+    if (active)
+        PaintGradient(dc, band, ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_ACTIVECAPTION));
+    else
+        FillSolid(dc, band, ::GetSysColor(COLOR_INACTIVECAPTION));
+
+    if (smallIcon) {
+        const int cx = ::GetSystemMetrics(SM_CXSMICON);
+        const int cy = ::GetSystemMetrics(SM_CYSMICON);
+        const int top = band.top + (band.bottom - band.top - cy) / 2;
+        ::DrawIconEx(dc, band.left + kMargin, top, smallIcon, cx, cy, 0, nullptr, DI_NORMAL);
+    }
+    RECT textRect = CaptionTextRect(band, smallIcon != nullptr);
+    if (text.empty() || textRect.right <= textRect.left) return;
+    if (font) ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+RECT CaptionTextRect(const RECT& band, bool withIcon) {
+    RECT text = band;
+    text.left += kMargin;
+    text.right -= kMargin;
+    if (withIcon) text.left += ::GetSystemMetrics(SM_CXSMICON) + kMargin * 2;
+    return text;
+}
+
+RECT CaptionBandRect(HWND window) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE));
+    RECT windowRect{};
+    if ((style & WS_CAPTION) != WS_CAPTION || !::GetWindowRect(window, &windowRect)) return {};
+
+    // The frame alone: the same style with a dialog frame in place of the caption, and
+    // without the edges that lie inside the caption.
+    RECT frame{};
+    ::AdjustWindowRectEx(&frame, (style & ~WS_CAPTION) | WS_DLGFRAME, FALSE,
+                         exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+    const bool tool = (exStyle & WS_EX_TOOLWINDOW) != 0;
+    const int captionHeight = ::GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+    const int buttonWidth = ::GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE);
+
+    int buttons = 0;
+    if (style & WS_SYSMENU) {
+        buttons = 1;
+        if (!tool && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+            buttons += 2;
+        else if (!tool && (exStyle & WS_EX_CONTEXTHELP))
+            buttons += 1;
+    }
+
+    RECT band;
+    band.left = -frame.left;
+    band.top = -frame.top;
+    band.right = (windowRect.right - windowRect.left) - frame.right;
+    if (buttons > 0) band.right -= buttons * buttonWidth + kButtonGap;
+    // The caption's last row is the line that parts it from the menu or client area.
+    band.bottom = band.top + captionHeight - 1;
+    if (band.right < band.left) band.right = band.left;
+    return band;
+}
+
+HFONT CreateCaptionFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
+        // Systems before Vista know the structure without its last member.
+        metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+        if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return nullptr;
+    }
+    return ::CreateFontIndirectW(&metrics.lfCaptionFont);
+}
+
+HICON SmallIconOf(HWND window) {
+    auto icon = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM));
+    if (!icon) icon = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICON));
+    return icon;
+}
+
+}  // namespace tolvane

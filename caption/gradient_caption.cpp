@@ -1,0 +1,127 @@
+#include "caption/gradient_caption.h"
+
+#include <dwmapi.h>
+
+#include <utility>
+
+namespace tolvane {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x47524443;  // "GRDC"
+
+// With desktop composition the system draws the frame itself and our painting would never
+// show; with non-client rendering off, the frame is drawn the classic way, through
+// WM_NCPAINT. Wine has no composition and ignores this.
+void SetCompositedFrame(HWND window, bool composited) {
+    const DWMNCRENDERINGPOLICY policy = composited ? DWMNCRP_USEWINDOWSTYLE : DWMNCRP_DISABLED;
+    ::DwmSetWindowAttribute(window, DWMWA_NCRENDERING_POLICY, &policy, sizeof policy);
+}
+
+void RedrawFrame(HWND window) {
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+}  // namespace
+
+GradientCaption::~GradientCaption() { Detach(); }
+
+void GradientCaption::Attach(HWND window, std::wstring text) {
+    Detach();
+    text_ = std::move(text);
+    LoadCaptionFont();
+    active_ = ::GetActiveWindow() == window;
+    if (!::SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return;
+    window_ = window;
+    SetCompositedFrame(window_, false);
+    RedrawFrame(window_);
+}
+
+void GradientCaption::Detach() {
+    if (!window_) return;
+    HWND window = std::exchange(window_, nullptr);
+    ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+    SetCompositedFrame(window, true);
+    RedrawFrame(window);
+}
+
+LRESULT CALLBACK GradientCaption::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                               DWORD_PTR self) {
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+        reinterpret_cast<GradientCaption*>(self)->window_ = nullptr;
+        return ::DefSubclassProc(window, message, wParam, lParam);
+    }
+    return reinterpret_cast<GradientCaption*>(self)->OnMessage(message, wParam, lParam);
+}
+
+// The system draws the whole frame first; the band is then painted over its title part.
+LRESULT GradientCaption::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCPAINT:
+    case WM_SETTEXT:  // the default draws the new window text in the title bar at once
+    case WM_SETICON:
+    case WM_SYSCOLORCHANGE:
+    case WM_SIZE: {  // the gradient spreads over the band's width, so all of it changes
+        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        PaintBand();
+        return result;
+    }
+    case WM_NCACTIVATE: {
+        active_ = wParam != FALSE;
+        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        // -1 asks for no repainting of the frame.
+        if (lParam != -1) PaintBand();
+        return result;
+    }
+    case WM_SETTINGCHANGE: {
+        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        if (wParam == SPI_SETNONCLIENTMETRICS) LoadCaptionFont();
+        PaintBand();
+        return result;
+    }
+    case WM_DWMCOMPOSITIONCHANGED:
+    case WM_THEMECHANGED: {
+        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        SetCompositedFrame(window_, false);
+        RedrawFrame(window_);
+        return result;
+    }
+    case WM_PRINT: {
+        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        if (lParam & PRF_NONCLIENT) PaintBandOn(reinterpret_cast<HDC>(wParam));
+        return result;
+    }
+    }
+    return ::DefSubclassProc(window_, message, wParam, lParam);
+}
+
+void GradientCaption::PaintBand() const {
+    if (!::IsWindowVisible(window_) || ::IsIconic(window_)) return;
+    const WindowDc dc(window_, ::GetWindowDC(window_));
+    if (dc) PaintBandOn(dc.get());
+}
+
+// Painted off-screen first and copied in one go, so the band never shows half drawn.
+void GradientCaption::PaintBandOn(HDC target) const {
+    const RECT band = CaptionBandRect(window_);
+    const int width = band.right - band.left;
+    const int height = band.bottom - band.top;
+    if (width <= 0 || height <= 0) return;
+    const HICON icon = SmallIconOf(window_);
+    const auto font = static_cast<HFONT>(font_.get());
+
+    const MemoryDc memory(::CreateCompatibleDC(target));
+    const GdiObject bitmap(::CreateCompatibleBitmap(target, width, height));
+    if (!memory || !bitmap) {
+        PaintCaptionBand(target, band, active_, icon, text_, font);
+        return;
+    }
+    const SelectedObject selected(memory.get(), bitmap.get());
+    PaintCaptionBand(memory.get(), RECT{0, 0, width, height}, active_, icon, text_, font);
+    ::BitBlt(target, band.left, band.top, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
+void GradientCaption::LoadCaptionFont() { font_.reset(CreateCaptionFont()); }
+
+}  // namespace tolvane

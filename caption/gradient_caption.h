@@ -1,0 +1,61 @@
+#pragma once
+// A title bar whose caption band we paint ourselves: a horizontal gradient while the
+// window is active, the plain inactive-caption colour otherwise, then the small icon and
+// a fixed text. The caption buttons stay the system's.
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/handles.h"
+
+namespace tolvane {
+
+class GradientCaption {
+public:
+    GradientCaption() = default;
+    GradientCaption(const GradientCaption&) = delete;
+    GradientCaption& operator=(const GradientCaption&) = delete;
+    ~GradientCaption();  // detaches
+
+    // Paints the window's caption band itself from now on, with this fixed text. Must be
+    // called on the window's thread.
+    void Attach(HWND window, std::wstring text);
+    // Gives the caption back to the system. Done by itself when the window is destroyed.
+    void Detach();
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void PaintBand() const;
+    void PaintBandOn(HDC windowDc) const;
+    void LoadCaptionFont();
+
+    HWND window_ = nullptr;
+    std::wstring text_;
+    GdiObject font_;
+    bool active_ = false;
+};
+
+// The painting itself, testable on a memory DC: a 64-step gradient from the window-text
+// colour to the active-caption colour (active) or the inactive-caption colour, the small
+// icon at the left (when there is one), then text, shortened with "..." when it does not fit.
+void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font);
+
+// Where PaintCaptionBand puts the text within the band, with or without an icon before it.
+RECT CaptionTextRect(const RECT& band, bool withIcon);
+
+// The band of the window's title bar that PaintCaptionBand covers, in window coordinates
+// (origin at the window's top-left corner, as for GetWindowDC): inside the frame, one
+// caption high less the separator line, ending before the caption buttons. Empty when the
+// window has no title bar.
+RECT CaptionBandRect(HWND window);
+
+// The caption font of the system's non-client metrics.
+HFONT CreateCaptionFont();
+
+// The small icon shown in the window's title bar, or nullptr. Not owned by the caller.
+HICON SmallIconOf(HWND window);
+
+}  // namespace tolvane
