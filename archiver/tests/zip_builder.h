@@ -11,8 +11,8 @@
 namespace tolvane::unpack::testing {
 
 struct TestEntry {
-    std::string name;
-    std::string data;
+    std::string name{};
+    std::string data{};
     uint16_t method = 8;  // 0 stored, 8 deflated; others are written stored but labelled so
     uint16_t flags = 0;
     uint16_t versionMadeBy = 20;  // MS-DOS host
@@ -21,23 +21,23 @@ struct TestEntry {
     uint16_t dosDate = 0x5A21;  // 2025-01-01
     bool dataDescriptor = false;  // sizes and CRC after the data, zero in the local header
     bool zip64 = false;           // sizes and offset in a zip64 extra field
-    std::string centralExtra;     // extra field bytes for the central header
+    std::string centralExtra{};     // extra field bytes for the central header
 
     // Lies, for hostile archives.
-    std::optional<uint32_t> crc;
-    std::optional<uint64_t> declaredUncompressed;
-    std::optional<uint64_t> declaredCompressed;
-    std::optional<uint64_t> declaredOffset;  // local header offset written in the directory
-    std::optional<std::string> storedBytes;  // the bytes written as the entry's data
+    std::optional<uint32_t> crc{};
+    std::optional<uint64_t> declaredUncompressed{};
+    std::optional<uint64_t> declaredCompressed{};
+    std::optional<uint64_t> declaredOffset{};  // local header offset written in the directory
+    std::optional<std::string> storedBytes{};  // the bytes written as the entry's data
     int shareLocalHeaderOf = -1;             // point at an earlier entry's local header, no data of its own
 };
 
 struct ZipLayout {
-    std::string leadingJunk;  // a self-extracting stub, not counted in the offsets
-    std::string comment;
+    std::string leadingJunk{};  // a self-extracting stub, not counted in the offsets
+    std::string comment{};
     bool zip64End = false;    // write the zip64 end record and locator
-    std::optional<uint64_t> declaredDirectoryOffset;
-    std::optional<uint64_t> declaredEntryCount;
+    std::optional<uint64_t> declaredDirectoryOffset{};
+    std::optional<uint64_t> declaredEntryCount{};
 };
 
 std::string BuildZip(const std::vector<TestEntry>& entries, const ZipLayout& layout = {});
