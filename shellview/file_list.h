@@ -1,0 +1,66 @@
+#pragma once
+// A shell file list on a plain list-view control: the files of one folder (no
+// subfolders, hidden files included) with the shell's small icons and context menu.
+// Linked to a FolderTree, it shows the folder selected there. COM must be initialised
+// on the user-interface thread (see folder_tree.h); the parent forwards WM_NOTIFY from
+// hwnd() to OnNotify.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+#include "shellview/context_menu.h"
+
+namespace tolvane::shellview {
+
+class FolderTree;
+
+class FileList {
+public:
+    FileList();
+    ~FileList();
+    FileList(const FileList&) = delete;
+    FileList& operator=(const FileList&) = delete;
+
+    void Create(HWND parent, int controlId, const RECT& bounds);
+    HWND hwnd() const { return hwnd_; }
+    // The file-system path of the folder shown; "" when none or virtual.
+    std::wstring Folder() const;
+    // Takes the linked tree's selected folder now, reading it only when it differs from
+    // the folder shown.
+    void Reset();
+
+    // Shows the entries of folder (an absolute ID list; nullptr shows nothing). Reads
+    // only when it differs from the folder shown, or when force is set.
+    void ShowFolder(LPCITEMIDLIST folder, bool force);
+
+    std::function<void(WORD virtualKey)> onKeyDown;
+    // When set, called instead of showing the shell's context menu (tests).
+    std::function<void(LPCITEMIDLIST item, POINT screen)> onContextMenu;
+
+    LRESULT OnNotify(const NMHDR& header);
+
+private:
+    friend class FolderTree;
+
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnContextMenu(LPARAM position);
+    void OnGetDispInfo(NMLVDISPINFOW& info) const;
+    void ReadFolder();
+
+    HWND hwnd_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    ComPtr<IShellFolder> desktop_;
+    UniquePidl folder_;
+    std::vector<UniquePidl> entries_;  // relative to folder_, in the order of the items
+    ShellContextMenu menu_;
+};
+
+}  // namespace tolvane::shellview

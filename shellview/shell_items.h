@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers over the shell namespace: item ID lists, folders, names and icons.
+// The caller has COM initialised (apartment-threaded) on this thread.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+
+namespace tolvane::shellview {
+
+ComPtr<IShellFolder> DesktopFolder();
+
+// The desktop's own ID list: the empty list.
+UniquePidl DesktopPidl();
+UniquePidl ClonePidl(LPCITEMIDLIST pidl);
+UniquePidl CombinePidl(LPCITEMIDLIST parent, LPCITEMIDLIST child);
+// The first count IDs of pidl, as a list of its own.
+UniquePidl PidlPrefix(LPCITEMIDLIST pidl, size_t count);
+size_t PidlLength(LPCITEMIDLIST pidl);
+// The last ID of a non-empty list (the list itself when it is empty).
+LPCITEMIDLIST LastId(LPCITEMIDLIST pidl);
+
+// The desktop's parse of a path; empty when the shell knows no such item.
+UniquePidl ParsePath(IShellFolder* desktop, const std::wstring& path);
+// The item's file-system path; "" when it has none (a virtual item).
+std::wstring PathOfPidl(LPCITEMIDLIST pidl);
+// The folder an absolute ID list names; the desktop itself for the empty list.
+ComPtr<IShellFolder> BindFolder(IShellFolder* desktop, LPCITEMIDLIST pidl);
+
+// Order of two children of folder as the shell sorts them (<0, 0, >0).
+int CompareChildren(IShellFolder* folder, LPCITEMIDLIST a, LPCITEMIDLIST b);
+// Same item: both empty, or both naming the same shell item.
+bool SameItem(IShellFolder* desktop, LPCITEMIDLIST a, LPCITEMIDLIST b);
+
+std::wstring DisplayName(IShellFolder* folder, LPCITEMIDLIST child, SHGDNF flags);
+int SmallIconIndex(LPCITEMIDLIST absolute, bool open);
+// The system's image list of small icons; shared, never to be destroyed.
+HIMAGELIST SystemSmallImages();
+
+bool FolderExists(const std::wstring& path);
+
+struct ChildItem {
+    UniquePidl pidl;  // relative to the enumerated folder
+    SFGAOF attributes = 0;
+    std::wstring name;
+};
+
+// The folder's children as EnumObjects gives them for flags, with the asked attributes
+// and the display names, in the shell's order. Empty when the folder cannot be listed.
+std::vector<ChildItem> EnumerateChildren(IShellFolder* folder, SHCONTF flags, SFGAOF wanted);
+
+}  // namespace tolvane::shellview

@@ -1,0 +1,124 @@
+#include "shellview/folder_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "shellview/tests/view_host.h"
+#include "tests/support/test_support.h"
+
+namespace tolvane::shellview {
+namespace {
+
+using tolvane::testing::TempDir;
+using testing::HostWindow;
+
+constexpr UINT kChanged = WM_APP + 7;
+
+// The message the watcher posted to window, if one came within timeoutMs. Only that
+// message is taken from the queue.
+std::optional<WPARAM> WaitForChange(HWND window, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG message;
+        if (::PeekMessageW(&message, window, kChanged, kChanged, PM_REMOVE)) return message.wParam;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end) return std::nullopt;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 50)),
+                                    QS_POSTMESSAGE);
+    }
+}
+
+// After a change that an ended watch must not report: a fresh probe watch sees a later
+// change come through, and nothing else was posted by then.
+void ExpectNothingMoreThanProbe(const TempDir& dir, HWND window) {
+    FolderWatcher probe;
+    ASSERT_TRUE(probe.Start(dir.path(), window, kChanged, 99));
+    tolvane::testing::WriteBytes(dir / L"probe", "x");
+    EXPECT_EQ(WaitForChange(window, 10000), WPARAM{99});
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, window, kChanged, kChanged, PM_REMOVE));
+}
+
+TEST(FolderWatcherTest, EachKindOfChangeIsReported) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> prepare;
+        std::function<void(const TempDir&)> change;
+    } cases[] = {
+        {"file created", [](const TempDir&) {},
+         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"new", "x"); }},
+        {"folder created", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::MakeDir(dir / L"sub"); }},
+        {"file deleted", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::DeleteFileW((dir / L"old").c_str()); }},
+        {"file renamed", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::MoveFileW((dir / L"old").c_str(), (dir / L"renamed").c_str()); }},
+        {"attributes changed", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"file", "x"); },
+         [](const TempDir& dir) { ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_READONLY); }},
+        {"file grown", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"file", "x"); },
+         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"file", "longer contents"); }},
+    };
+    HostWindow host;
+    WPARAM token = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.prepare(dir);
+        FolderWatcher watcher;
+        ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, ++token));
+        EXPECT_TRUE(watcher.running());
+        c.change(dir);
+        EXPECT_EQ(WaitForChange(host.hwnd(), 10000), token);
+        watcher.Stop();
+        EXPECT_FALSE(watcher.running());
+    }
+}
+
+TEST(FolderWatcherTest, StoppedWatchPostsNothing) {
+    TempDir dir;
+    HostWindow host;
+    FolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 1));
+    watcher.Stop();
+    EXPECT_FALSE(watcher.running());
+    tolvane::testing::WriteBytes(dir / L"late", "x");
+    ExpectNothingMoreThanProbe(dir, host.hwnd());
+}
+
+TEST(FolderWatcherTest, MissingFolderCannotBeWatched) {
+    TempDir dir;
+    HostWindow host;
+    FolderWatcher watcher;
+    EXPECT_FALSE(watcher.Start(dir / L"missing", host.hwnd(), kChanged, 1));
+    EXPECT_FALSE(watcher.running());
+}
+
+TEST(FolderWatcherTest, ANewStartReplacesTheWatch) {
+    TempDir first;
+    TempDir second;
+    HostWindow host;
+    FolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(first.path(), host.hwnd(), kChanged, 1));
+    ASSERT_TRUE(watcher.Start(second.path(), host.hwnd(), kChanged, 2));
+    tolvane::testing::WriteBytes(first / L"ignored", "x");
+    tolvane::testing::WriteBytes(second / L"seen", "x");
+    EXPECT_EQ(WaitForChange(host.hwnd(), 10000), WPARAM{2});
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, host.hwnd(), kChanged, kChanged, PM_REMOVE));
+}
+
+TEST(FolderWatcherTest, DestroyingAWaitingWatcherEndsItsThread) {
+    TempDir dir;
+    HostWindow host;
+    {
+        FolderWatcher watcher;
+        ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 1));
+    }
+    tolvane::testing::WriteBytes(dir / L"after", "x");
+    ExpectNothingMoreThanProbe(dir, host.hwnd());
+}
+
+}  // namespace
+}  // namespace tolvane::shellview
