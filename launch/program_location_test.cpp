@@ -59,11 +59,13 @@ public:
 
     void AddFile(const std::wstring& path) {
         MakeParents(path);
+        if (::testing::Test::HasFatalFailure()) return;
         WriteBytes(path, "MZ");
         files_.push_back(path);
     }
     void AddFolder(const std::wstring& path) {
         MakeParents(path);
+        if (::testing::Test::HasFatalFailure()) return;
         MakeFolder(path);
     }
 

@@ -20,7 +20,9 @@ mkdir -p "$HOME"
 # Letters in drive order: plain first, removable between the plain ones, so a skipped
 # removable drive is followed by one that is tried.
 plain_first=m removable=n plain_second=p
+# Made afresh each run, so nothing a stopped run left behind can be found.
 drives="$build/location-drives"
+rm -rf "$drives"
 mkdir -p "$drives/$plain_first" "$drives/$removable" "$drives/$plain_second" "$drives/search"
 
 stopped=
