@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "extraction/target_dirs.h"
 #include "extraction/temp_copies.h"
 
 namespace tolvane {
@@ -26,6 +27,16 @@ public:
     virtual void ProcessPendingMessages() = 0;  // once
 };
 
+// Reports an invalid source or target selection in a plain message box and ends; the
+// target is checked again before each file, since the user may pick another item while
+// pending messages are processed. AppError escapes (no temporary file to be had, no
+// subfolder can be made, a read error); the caller's error report shows it.
 void ExtractionRun(RunHost& host, TempCopies& tempCopies, const std::wstring& archiverPath);
+// The same with the clock that names unique subfolders given.
+void ExtractionRun(RunHost& host, TempCopies& tempCopies, const std::wstring& archiverPath, const LocalClock& clock);
+
+// Starts the archiver on one input file in targetDir (its working folder), minimised,
+// with "-min -e -o" and the input, and waits for it to end. Its exit code is not used.
+void RunArchiver(const std::wstring& archiverPath, const std::wstring& inputPath, const std::wstring& targetDir);
 
 }  // namespace tolvane
