@@ -55,45 +55,40 @@ LRESULT CALLBACK GradientCaption::SubclassProc(HWND window, UINT message, WPARAM
     return reinterpret_cast<GradientCaption*>(self)->OnMessage(message, wParam, lParam);
 }
 
-// The system draws the whole frame first; the band is then painted over its title part.
 LRESULT GradientCaption::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCACTIVATE) active_ = wParam != FALSE;
+    const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+    AfterDefault(message, wParam, lParam);
+    return result;
+}
+
+// The system has drawn its frame, or changed what it looks like; the band goes over the
+// title part of it.
+void GradientCaption::AfterDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCPAINT:
     case WM_SETTEXT:  // the default draws the new window text in the title bar at once
     case WM_SETICON:
     case WM_SYSCOLORCHANGE:
-    case WM_SIZE: {  // the gradient spreads over the band's width, so all of it changes
-        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+    case WM_SIZE:  // the gradient spreads over the band's width, so all of it changes
         PaintBand();
-        return result;
-    }
-    case WM_NCACTIVATE: {
-        active_ = wParam != FALSE;
-        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
-        // -1 asks for no repainting of the frame.
-        if (lParam != -1) PaintBand();
-        return result;
-    }
-    case WM_SETTINGCHANGE: {
-        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        break;
+    case WM_NCACTIVATE:
+        if (lParam != -1) PaintBand();  // -1 asks for no repainting of the frame
+        break;
+    case WM_SETTINGCHANGE:
         if (wParam == SPI_SETNONCLIENTMETRICS) LoadCaptionFont();
         PaintBand();
-        return result;
-    }
+        break;
     case WM_DWMCOMPOSITIONCHANGED:
-    case WM_THEMECHANGED: {
-        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+    case WM_THEMECHANGED:
         SetCompositedFrame(window_, false);
         RedrawFrame(window_);
-        return result;
-    }
-    case WM_PRINT: {
-        const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+        break;
+    case WM_PRINT:
         if (lParam & PRF_NONCLIENT) PaintBandOn(reinterpret_cast<HDC>(wParam));
-        return result;
+        break;
     }
-    }
-    return ::DefSubclassProc(window_, message, wParam, lParam);
 }
 
 void GradientCaption::PaintBand() const {

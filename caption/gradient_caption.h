@@ -23,11 +23,13 @@ public:
     void Attach(HWND window, std::wstring text);
     // Gives the caption back to the system. Done by itself when the window is destroyed.
     void Detach();
+    bool attached() const { return window_ != nullptr; }
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void AfterDefault(UINT message, WPARAM wParam, LPARAM lParam);
     void PaintBand() const;
     void PaintBandOn(HDC windowDc) const;
     void LoadCaptionFont();

@@ -142,13 +142,36 @@ TEST(GradientCaption, DetachingGivesTheTitleBarBackToTheSystem) {
     EXPECT_GT(DifferenceFromPainted(window.get(), after, true, L"Tolvane"), 0);
 }
 
+// PrintWindow asks the window to draw itself, frame included, into another DC.
+TEST(GradientCaption, PrintedWindowShowsTheBand) {
+    TestWindow window(60);
+    GradientCaption caption;
+    caption.Attach(window.get(), L"Tolvane");
+    ::ShowWindow(window.get(), SW_SHOWNORMAL);
+    ::SetWindowTextW(window.get(), L"other");
+    PumpPending();
+    RECT windowRect;
+    ASSERT_TRUE(::GetWindowRect(window.get(), &windowRect));
+    Canvas printed(windowRect.right - windowRect.left, windowRect.bottom - windowRect.top, kSentinel);
+    ASSERT_TRUE(::PrintWindow(window.get(), printed.dc(), 0));
+
+    const RECT band = CaptionBandRect(window.get());
+    Canvas printedBand(band.right - band.left, band.bottom - band.top, kSentinel);
+    ::BitBlt(printedBand.dc(), 0, 0, printedBand.width(), printedBand.height(), printed.dc(), band.left, band.top,
+             SRCCOPY);
+    const bool active = ::GetActiveWindow() == window.get();
+    EXPECT_EQ(DifferenceFromPainted(window.get(), printedBand, active, L"Tolvane"), 0);
+}
+
 // The window may go first; the caption object then has nothing left to undo.
 TEST(GradientCaption, WindowDestroyedBeforeTheCaption) {
     GradientCaption caption;
     TestWindow window(60);
     ::ShowWindow(window.get(), SW_SHOWNORMAL);
     caption.Attach(window.get(), L"Tolvane");
+    ASSERT_TRUE(caption.attached());
     window.Destroy();
+    EXPECT_FALSE(caption.attached());
     PumpPending();
     TestWindow next(60);
     ::ShowWindow(next.get(), SW_SHOWNORMAL);

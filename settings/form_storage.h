@@ -25,9 +25,9 @@ public:
                      std::function<void(const std::wstring&)> apply);
 
     // Each time the window is shown: reads the placement and the properties and applies
-    // them. Calls made while applying (a stored state shows the window again) are ignored.
-    // When called before the window is visible (from WM_SHOWWINDOW), show the window with
-    // SW_SHOW afterwards: SW_SHOWNORMAL would undo a restored maximised state.
+    // them. May be called from WM_SHOWWINDOW, before the window is visible: a stored normal
+    // state then leaves the showing to the ShowWindow in progress. Calls made while applying
+    // (a stored state shows the window again) are ignored.
     void RestoreOnShow(HWND window);
     // A close request was granted: writes everything, "Visible" as "0".
     void SaveOnCloseGranted(HWND window);

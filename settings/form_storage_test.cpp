@@ -516,30 +516,36 @@ TEST_F(FormStorageTest, NextStartRestoresWhatWasWritten) {
     }
 }
 
-// The main window reads its settings from WM_SHOWWINDOW, before it is visible, and is then
-// shown with SW_SHOW.
+// The main window reads its settings from WM_SHOWWINDOW, before it is visible.
 TEST_F(FormStorageTest, RestoresWhileTheWindowIsBeingShown) {
     const std::wstring ppi = std::to_wstring(ScreenPpi());
     struct Case {
         const char* name;
-        const wchar_t* showCmd;
+        int show;
+        const wchar_t* storedShowCmd;
         bool maximized;
+        bool minimized;
     } cases[] = {
-        {"normal", L"1", false},
-        {"maximised", L"3", true},
+        {"normal, shown", SW_SHOW, L"1", false, false},
+        {"maximised, shown", SW_SHOW, L"3", true, false},
+        {"minimised, shown", SW_SHOW, L"2", false, true},
+        {"normal, shown normal", SW_SHOWNORMAL, L"1", false, false},
+        {"maximised, shown normal", SW_SHOWNORMAL, L"3", true, false},
+        {"minimised, shown normal", SW_SHOWNORMAL, L"2", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Store({{L"PixelsPerInch", ppi}, {L"ShowCmd", c.showCmd}, {L"NormPos", RectText(kStoredA)}});
+        Store({{L"PixelsPerInch", ppi}, {L"ShowCmd", c.storedShowCmd}, {L"NormPos", RectText(kStoredA)}});
         TestWindow window;
         FormStorage storage = NewStorage();
         ::SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&storage));
 
-        ::ShowWindow(window.get(), SW_SHOW);
+        ::ShowWindow(window.get(), c.show);
         ::SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
 
         EXPECT_TRUE(::IsWindowVisible(window.get()));
         EXPECT_EQ(::IsZoomed(window.get()) != FALSE, c.maximized);
+        EXPECT_EQ(::IsIconic(window.get()) != FALSE, c.minimized);
         EXPECT_EQ(RectText(PlacementOf(window.get()).rcNormalPosition), RectText(kStoredA));
     }
 }
