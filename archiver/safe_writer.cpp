@@ -63,7 +63,7 @@ void SafeFileWriter::Flush() {
 
 void SafeFileWriter::Write(const void* data, size_t count) {
     const char* bytes = static_cast<const char*>(data);
-    if (buffer_.size() + count > kBufferSize) {
+    if (buffer_.size() + count >= kBufferSize) {
         Flush();
         if (count >= kBufferSize) {
             WriteThrough(bytes, count);

@@ -77,20 +77,23 @@ private:
 };
 
 // Characters 32 (blank) to 96 (backquote) carry six bits each; blank and backquote both
-// stand for zero.
-constexpr std::array<signed char, 256> MakeTable() {
-    std::array<signed char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = (c >= 32 && c <= 96) ? static_cast<signed char>((c - 32) & 63) : -1;
+// stand for zero. Every other character is marked invalid.
+constexpr unsigned char kInvalid = 0x80;
+constexpr std::array<unsigned char, 256> MakeTable() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = (c >= 32 && c <= 96) ? static_cast<unsigned char>((c - 32) & 63) : kInvalid;
     return table;
 }
-constexpr std::array<signed char, 256> kSixBits = MakeTable();
+constexpr std::array<unsigned char, 256> kSixBits = MakeTable();
 
-int SixBits(char c) { return kSixBits[static_cast<unsigned char>(c)]; }
+unsigned SixBits(char c) { return kSixBits[static_cast<unsigned char>(c)]; }
+
+constexpr size_t kMaxLineBytes = 63;  // the count character's largest value
 
 enum class LineKind {
     Data,     // a complete data line (its padding may be missing)
-    Short,    // all characters valid but some significant ones missing, as when trailing
-              // blanks were stripped in transit; taken only if the block goes on after it
+    Short,    // some significant characters missing, as when trailing blanks were
+              // stripped in transit; taken only if the block goes on after it
     Invalid,  // not part of a block: the block was cut short before it
 };
 
@@ -99,44 +102,46 @@ struct DataLine {
     size_t count = 0;  // bytes the line carries
 };
 
+// Judges a line by its count character and length; its characters are checked while
+// decoding.
 DataLine Classify(std::string_view line) {
     if (line.empty()) return {LineKind::Data, 0};  // a zero-length line whose blank was stripped
-    const int count = SixBits(line[0]);
-    if (count < 0) return {LineKind::Invalid};
-    const std::string_view body = line.substr(1);
-    const size_t significant = (static_cast<size_t>(count) * 4 + 2) / 3;
-    const size_t padded = 4 * ((static_cast<size_t>(count) + 2) / 3);
+    const unsigned count = SixBits(line[0]);
+    if (count & kInvalid) return {LineKind::Invalid};
+    const size_t bodySize = line.size() - 1;
+    const size_t significant = (count * 4 + 2) / 3;
+    const size_t padded = 4 * ((count + 2) / 3);
     // Some encoders add a check character or two after the data.
-    if (body.size() > padded + 2) return {LineKind::Invalid};
-    for (char c : body)
-        if (SixBits(c) < 0) return {LineKind::Invalid};
-    return {body.size() < significant ? LineKind::Short : LineKind::Data, static_cast<size_t>(count)};
+    if (bodySize > padded + 2) return {LineKind::Invalid};
+    return {bodySize < significant ? LineKind::Short : LineKind::Data, count};
 }
 
-// Appends the count bytes of a classified line to out; missing characters count as zero.
-void DecodeLine(std::string_view line, size_t count, std::vector<char>& out) {
-    if (count == 0) return;
+// Decodes the count bytes of a classified line into to (room for kMaxLineBytes + 3);
+// missing characters count as zero. False when a character of the line is not one of
+// uuencoding's.
+bool DecodeLine(std::string_view line, size_t count, char* to) {
+    if (line.empty()) return true;
     const size_t padded = 4 * ((count + 2) / 3);
-    char chars[4 * 22];  // 63 bytes at most per line: 21 groups
     std::string_view body = line.substr(1);
+    unsigned seen = 0;
+    for (size_t i = padded; i < body.size(); ++i) seen |= SixBits(body[i]);
+    char chars[4 * 21];
     if (body.size() < padded) {
         std::memset(chars, '`', padded);
         std::memcpy(chars, body.data(), body.size());
         body = std::string_view(chars, padded);
     }
-    const size_t start = out.size();
-    out.resize(start + (count + 2) / 3 * 3);
-    char* to = out.data() + start;
     for (size_t i = 0; i < padded; i += 4, to += 3) {
-        const unsigned a = static_cast<unsigned>(SixBits(body[i]));
-        const unsigned b = static_cast<unsigned>(SixBits(body[i + 1]));
-        const unsigned c = static_cast<unsigned>(SixBits(body[i + 2]));
-        const unsigned d = static_cast<unsigned>(SixBits(body[i + 3]));
+        const unsigned a = SixBits(body[i]);
+        const unsigned b = SixBits(body[i + 1]);
+        const unsigned c = SixBits(body[i + 2]);
+        const unsigned d = SixBits(body[i + 3]);
+        seen |= a | b | c | d;
         to[0] = static_cast<char>(a << 2 | b >> 4);
         to[1] = static_cast<char>(b << 4 | c >> 2);
         to[2] = static_cast<char>(c << 6 | d);
     }
-    out.resize(start + count);
+    return (seen & kInvalid) == 0;
 }
 
 std::string_view TrimEnd(std::string_view text) {
@@ -176,32 +181,33 @@ std::wstring DecodeName(const std::string& bytes) {
 
 enum class BlockEnd { Complete, CutShort };
 
-// Reads the block's lines up to its end line into out, flushing to writer as it grows.
+// Decodes the block's lines up to its end line, flushing to writer as they pile up.
 // When a line that cannot belong to the block stops it, that line is kept in stopLine.
 BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
     std::vector<char> out;
-    out.reserve(kOutputSize + 64);
-    std::optional<std::string> shortLine;
+    out.reserve(kOutputSize + kMaxLineBytes);
+    std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
+    char bytes[kMaxLineBytes + 3];
     std::string_view line;
     while (reader.Next(line)) {
         if (IsEndLine(line)) {
-            if (shortLine) DecodeLine(*shortLine, Classify(*shortLine).count, out);
+            if (shortLine) out.insert(out.end(), shortLine->begin(), shortLine->end());
             writer.Write(out.data(), out.size());
             return BlockEnd::Complete;
         }
         const DataLine data = Classify(line);
-        if (data.kind == LineKind::Invalid) {
+        if (data.kind == LineKind::Invalid || !DecodeLine(line, data.count, bytes)) {
             stopLine = std::string(line);
             return BlockEnd::CutShort;
         }
         if (shortLine) {
-            DecodeLine(*shortLine, Classify(*shortLine).count, out);
+            out.insert(out.end(), shortLine->begin(), shortLine->end());
             shortLine.reset();
         }
         if (data.kind == LineKind::Short)
-            shortLine = std::string(line);
+            shortLine = std::string(bytes, data.count);
         else
-            DecodeLine(line, data.count, out);
+            out.insert(out.end(), bytes, bytes + data.count);
         if (out.size() >= kOutputSize) {
             writer.Write(out.data(), out.size());
             out.clear();

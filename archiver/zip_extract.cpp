@@ -3,7 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archiver/entry_name.h"
@@ -142,9 +146,10 @@ uint32_t Inflate(const InputFile& input, const ZipEntry& entry, SafeFileWriter& 
     return crc;
 }
 
-void ExtractFile(const InputFile& input, const PlannedEntry& planned, TargetFolder& target, const UnpackOptions& options) {
+// The entry's folders exist already (made before the workers start).
+void ExtractFile(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
+                 const UnpackOptions& options) {
     const ZipEntry& entry = *planned.entry;
-    target.MakeFolders(planned.relative, false);
     const std::wstring path = target.Resolve(planned.relative);
     const PathKind existing = KindAt(path);
     if (existing == PathKind::Folder) throw UnpackError(L"a folder of that name exists");
@@ -164,6 +169,26 @@ void StampFolder(const std::wstring& path, const FILETIME& modified) {
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     // A folder whose time cannot be set keeps its contents; not worth a report.
     if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
+}
+
+// Runs work(0) .. work(count - 1) on a few threads, one index at a time, and returns when
+// all are done. Inflating is CPU-bound, so files are unpacked side by side on as many
+// threads as there are processors (a few at most). work must not throw.
+void ForEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({processors, count, size_t{4}});
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones running (and this one) do the rest.
+    }
+    worker();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes"; }
@@ -186,13 +211,30 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
             report.Add(folder.entry->name, error.text());
         }
     }
-    for (const PlannedEntry& file : plan.files) {
+    // Folders are made here, one after the other, so the workers only create files.
+    std::vector<std::optional<std::wstring>> failures(plan.files.size());
+    for (size_t i = 0; i < plan.files.size(); ++i) {
         try {
-            ExtractFile(input, file, target, options);
-            ++report.extracted;
+            target.MakeFolders(plan.files[i].relative, false);
         } catch (const UnpackError& error) {
-            report.Add(file.entry->name, error.text());
+            failures[i] = error.text();
         }
+    }
+    ForEachInParallel(plan.files.size(), [&](size_t i) {
+        if (failures[i]) return;
+        try {
+            ExtractFile(input, plan.files[i], target, options);
+        } catch (const UnpackError& error) {
+            failures[i] = error.text();
+        } catch (const std::bad_alloc&) {
+            failures[i] = L"not enough memory";
+        }
+    });
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        if (failures[i])
+            report.Add(plan.files[i].entry->name, *failures[i]);
+        else
+            ++report.extracted;
     }
     for (const PlannedEntry& folder : plan.folders) {
         const std::optional<FILETIME> modified = folder.entry->ModificationTime();
