@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "common/handles.h"
 #include "common/messages.h"
 #include "common/paths.h"

@@ -17,19 +17,20 @@ constexpr int kMaxNameAttempts = 0x10000;
 
 std::wstring TempFolder() {
     std::wstring folder(MAX_PATH + 1, L'\0');
-    for (;;) {
+    // A longer path makes the call report the room it needs; the variables it reads can
+    // change between two calls, so a few rounds are allowed.
+    for (int round = 0; round < 4; ++round) {
         const DWORD length = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0)
-            throw AppError(L"The temporary folder is not known: " + SystemErrorText(::GetLastError()));
+        if (length == 0) throw AppError(L"Cannot get the temporary folder: " + SystemErrorText(::GetLastError()));
         if (length < folder.size()) {
             folder.resize(length);
-            break;
+            if (folder.size() > kLongestTempFolder)
+                throw AppError(L"The temporary folder's path is too long for temporary files: " + folder);
+            return folder;
         }
         folder.assign(length, L'\0');
     }
-    if (folder.size() > kLongestTempFolder)
-        throw AppError(L"The temporary folder's path is too long for temporary files: " + folder);
-    return folder;
+    throw AppError(L"Cannot get the temporary folder");
 }
 
 // The empty files the system creates for names that cannot be used. They are kept until
