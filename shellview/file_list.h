@@ -27,6 +27,7 @@ public:
     FileList(const FileList&) = delete;
     FileList& operator=(const FileList&) = delete;
 
+    // Makes the list-view child at bounds (the parent's client coordinates).
     void Create(HWND parent, int controlId, const RECT& bounds);
     HWND hwnd() const { return hwnd_; }
     // The file-system path of the folder shown; "" when none or virtual.

@@ -224,18 +224,27 @@ void FolderTree::OnContextMenu(LPARAM position) {
         onContextMenu(target.get(), at);
     else
         menu_.Show(hwnd_, target.get(), at, CMF_EXPLORE);
+    // The command may have deleted or renamed the folder. Our watch does not see that:
+    // Wine keeps a watched folder until the watch lets go, and Windows does not report
+    // a rename of the watched folder itself.
+    if (hwnd_) RefreshSelected();
 }
 
 void FolderTree::OnFolderChanged(WPARAM token) {
     if (token != watchToken_) return;  // from a watch that has been replaced since
-    // The thread has ended; this also closes our handle on the folder, which lets a
+    RefreshSelected();
+}
+
+void FolderTree::RefreshSelected() {
+    // The thread has ended or is told to; closing our handle on the folder also lets a
     // pending deletion of it complete.
     watcher_.Stop();
     const HTREEITEM item = TreeView_GetSelection(hwnd_);
     const Record* record = RecordOf(item);
     if (!record) return;
     WaitCursor wait;
-    if (FolderExists(PathOfPidl(record->pidl.get()))) {
+    const std::wstring path = PathOfPidl(record->pidl.get());
+    if (path.empty() || FolderExists(path)) {
         ReadChildren(item);
         FeedList(true);
         RestartWatcher();
@@ -245,8 +254,9 @@ void FolderTree::OnFolderChanged(WPARAM token) {
     // that one's subfolders again so the vanished one leaves the tree.
     HTREEITEM parent = TreeView_GetParent(hwnd_, item);
     while (parent) {
-        const std::wstring path = PathOfPidl(RecordOf(parent)->pidl.get());
-        if (path.empty() || FolderExists(path)) break;
+        const Record* above = RecordOf(parent);
+        const std::wstring abovePath = above ? PathOfPidl(above->pidl.get()) : std::wstring();
+        if (abovePath.empty() || FolderExists(abovePath)) break;
         parent = TreeView_GetParent(hwnd_, parent);
     }
     if (!parent) return;

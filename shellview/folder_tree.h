@@ -31,8 +31,8 @@ public:
     FolderTree(const FolderTree&) = delete;
     FolderTree& operator=(const FolderTree&) = delete;
 
-    // Makes the tree-view child, adds the desktop and expands it; selects the folder
-    // given to SetDirectory before, if any.
+    // Makes the tree-view child at bounds (the parent's client coordinates), adds the
+    // desktop and expands it; selects the folder given to SetDirectory before, if any.
     void Create(HWND parent, int controlId, const RECT& bounds);
     HWND hwnd() const { return hwnd_; }
     void LinkList(FileList* list);
@@ -68,6 +68,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
     void OnFolderChanged(WPARAM token);
+    void RefreshSelected();
     void OnReadDelayElapsed();
     void OnDestroy();
 

@@ -107,20 +107,17 @@ TEST_F(FolderTreeTest, VirtualItemsHaveCaptionsButNoDirectory) {
     const HWND tree = tree_.hwnd();
     for (int folder : {CSIDL_DRIVES, CSIDL_CONTROLS}) {
         SCOPED_TRACE(folder);
-        LPITEMIDLIST raw = nullptr;
-        ASSERT_EQ(::SHGetSpecialFolderLocation(nullptr, folder, &raw), S_OK);
-        const UniquePidl pidl(raw);
-        SHFILEINFOW info{};
-        ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl.get()), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
+        const std::wstring name = SpecialFolderName(folder);
+        ASSERT_NE(name, L"");
         // Found among the desktop's children or one level further down (My Computer).
         const HTREEITEM root = TreeView_GetRoot(tree);
         for (HTREEITEM child = TreeView_GetChild(tree, root); child; child = TreeView_GetNextSibling(tree, child))
             TreeView_Expand(tree, child, TVE_EXPAND);
-        const HTREEITEM item = FindLoaded(tree, root, info.szDisplayName);
-        ASSERT_TRUE(item) << Utf8(info.szDisplayName);
+        const HTREEITEM item = FindLoaded(tree, root, name);
+        ASSERT_TRUE(item) << Utf8(name);
         TreeView_SelectItem(tree, item);
         EXPECT_EQ(tree_.Directory(), L"");
-        EXPECT_EQ(tree_.SelectedCaption(), std::optional<std::wstring>(info.szDisplayName));
+        EXPECT_EQ(tree_.SelectedCaption(), std::optional<std::wstring>(name));
     }
 }
 
@@ -178,6 +175,30 @@ TEST_F(FolderTreeTest, RightClickSelectsTheItemAndAsksForItsMenu) {
     // From the keyboard: the selected item's menu.
     ::SendMessageW(tree_.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree_.hwnd()), MAKELPARAM(-1, -1));
     EXPECT_EQ(menus, (std::vector<std::wstring>{temp_ / L"two", temp_ / L"two"}));
+}
+
+TEST_F(FolderTreeTest, AFolderGoneThroughItsMenuIsLeftAtOnce) {
+    MakeDir(temp_ / L"parent");
+    MakeDir(temp_ / L"parent\\menu target");
+    CreateTree();
+    tree_.SetDirectory(temp_ / L"parent\\menu target");
+    // The command stands in for the shell's Delete, which moves the folder away.
+    tree_.onContextMenu = [&](LPCITEMIDLIST, POINT) {
+        ASSERT_TRUE(::MoveFileW((temp_ / L"parent\\menu target").c_str(), (temp_ / L"binned").c_str()));
+    };
+    ::SendMessageW(tree_.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree_.hwnd()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(tree_.Directory(), temp_ / L"parent");
+    EXPECT_EQ(ChildCaptions(tree_.hwnd(), Selected()), std::vector<std::wstring>{});
+
+    // A folder still there stays selected, and so does a virtual item.
+    tree_.onContextMenu = [](LPCITEMIDLIST, POINT) {};
+    ::SendMessageW(tree_.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree_.hwnd()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(tree_.Directory(), temp_ / L"parent");
+    const HTREEITEM virtualItem = FindChild(tree_.hwnd(), TreeView_GetRoot(tree_.hwnd()), SpecialFolderName(CSIDL_DRIVES));
+    ASSERT_TRUE(virtualItem);
+    TreeView_SelectItem(tree_.hwnd(), virtualItem);
+    ::SendMessageW(tree_.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree_.hwnd()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(Selected(), virtualItem);
 }
 
 TEST_F(FolderTreeTest, AWatcherRunsForFileSystemSelectionsOnly) {

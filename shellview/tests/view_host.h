@@ -53,8 +53,9 @@ bool IsExpanded(HWND tree, HTREEITEM item);
 // Searches the items read so far, depth first.
 HTREEITEM FindLoaded(HWND tree, HTREEITEM first, const std::wstring& caption);
 
+// The shell's display name of a special folder (CSIDL_...).
+std::wstring SpecialFolderName(int folder);
+
 bool Contains(const std::vector<std::wstring>& names, const std::wstring& name);
-// The folder's path without the trailing backslash a temporary path comes with.
-std::wstring ParentOf(const std::wstring& path);
 
 }  // namespace tolvane::shellview::testing
