@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/paths.h"
+#include "launch/program_location.h"
 
 namespace tolvane {
 namespace {
@@ -23,23 +24,7 @@ std::wstring Quoted(const std::wstring& text) { return L'"' + text + L'"'; }
 
 }  // namespace
 
-std::wstring SearchProgramPath(const std::wstring& name) {
-    if (name.empty()) return name;
-    std::wstring found(MAX_PATH, L'\0');
-    // The answer may not fit: the call then reports the size it needs, zero included.
-    // The search path can change between two calls, so a few rounds are allowed.
-    for (int round = 0; round < 4; ++round) {
-        const DWORD length =
-            ::SearchPathW(nullptr, name.c_str(), nullptr, static_cast<DWORD>(found.size()), found.data(), nullptr);
-        if (length == 0) return name;
-        if (length < found.size()) {
-            found.resize(length);
-            return found;
-        }
-        found.assign(length, L'\0');
-    }
-    return name;
-}
+std::wstring SearchProgramPath(const std::wstring& name) { return FindOnSearchPath(name).value_or(name); }
 
 std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments) {
     std::wstring commandLine;

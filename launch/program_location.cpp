@@ -23,7 +23,7 @@ bool IsRemovableDrive(wchar_t letter) {
 }
 
 bool SearchPathTrial(const std::wstring& candidate, std::wstring& path) {
-    std::optional<std::wstring> found = SearchProgramPath(FileNameOf(candidate));
+    std::optional<std::wstring> found = FindOnSearchPath(FileNameOf(candidate));
     if (!found) return false;
     path = std::move(*found);
     return true;
@@ -40,7 +40,7 @@ bool DriveTrial(wchar_t letter, const std::wstring& candidate, std::wstring& pat
 
 }  // namespace
 
-std::optional<std::wstring> SearchProgramPath(const std::wstring& fileName) {
+std::optional<std::wstring> FindOnSearchPath(const std::wstring& fileName) {
     // An empty name is no file; SearchPathW would only fail on it.
     if (fileName.empty()) return std::nullopt;
     std::wstring buffer(kFirstBufferSize, L'\0');

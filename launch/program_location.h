@@ -21,6 +21,6 @@ bool FindFileOnDrives(std::span<const std::wstring> candidates, bool useSearchPa
 // that name along the standard search path for programs, or nothing. An answer longer
 // than MAX_PATH is asked for again with the room it needs; a folder of that name found
 // first on the path counts as nothing.
-std::optional<std::wstring> SearchProgramPath(const std::wstring& fileName);
+std::optional<std::wstring> FindOnSearchPath(const std::wstring& fileName);
 
 }  // namespace tolvane
