@@ -2,24 +2,19 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <cstring>
 #include <memory>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/handles.h"
 #include "common/messages.h"
 #include "common/win_error.h"
+#include "extraction/uu_byte_search.h"
 
 namespace tolvane {
 namespace {
 
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kEndOfInput = 26;
+using uu::kCarriageReturn;
+using uu::kEndOfInput;
+using uu::kLineFeed;
 
 // "begin ", three octal digits, then at least three more bytes (the mode text, everything
 // after "begin ", must have six). Nothing after the digits is looked at.
@@ -30,68 +25,6 @@ bool MatchesBeginAt(std::size_t position, unsigned char byte) {
     if (position < 6) return byte == static_cast<unsigned char>("begin "[position]);
     return byte >= '0' && byte <= '7';
 }
-
-#if defined(__SSE2__)
-
-// First byte in [at, end) that is a line feed, a carriage return or code 26, else end.
-const char* FindBreakCandidate(const char* at, const char* end) {
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-    const __m128i eof = _mm_set1_epi8(static_cast<char>(kEndOfInput));
-    auto hits = [&](const char* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
-        return static_cast<unsigned>(_mm_movemask_epi8(m));
-    };
-    while (end - at >= 64) {
-        const unsigned a = hits(at), b = hits(at + 16), c = hits(at + 32), d = hits(at + 48);
-        if (a | b | c | d) {
-            const std::uint64_t mask = a | (b << 16) | (static_cast<std::uint64_t>(c) << 32) |
-                                       (static_cast<std::uint64_t>(d) << 48);
-            return at + __builtin_ctzll(mask);
-        }
-        at += 64;
-    }
-    while (end - at >= 16) {
-        if (const unsigned m = hits(at)) return at + __builtin_ctz(m);
-        at += 16;
-    }
-    while (at != end) {
-        const auto byte = static_cast<unsigned char>(*at);
-        if (byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfInput) return at;
-        ++at;
-    }
-    return end;
-}
-
-#else
-
-// Word-at-a-time search for targets without SSE2 (the plain i686 build).
-using Word = std::uintptr_t;
-constexpr Word kOnes = ~Word{0} / 0xFF;
-constexpr Word kHighs = kOnes * 0x80;
-
-Word ZeroBytes(Word v) { return (v - kOnes) & ~v & kHighs; }
-
-const char* FindBreakCandidate(const char* at, const char* end) {
-    while (static_cast<std::size_t>(end - at) >= sizeof(Word)) {
-        Word v;
-        std::memcpy(&v, at, sizeof v);
-        // The lowest flagged byte is exact; only bytes above a real hit can be false.
-        const Word m = ZeroBytes(v ^ (kOnes * kLineFeed)) | ZeroBytes(v ^ (kOnes * kCarriageReturn)) |
-                       ZeroBytes(v ^ (kOnes * kEndOfInput));
-        if (m) return at + __builtin_ctzll(m) / 8;
-        at += sizeof(Word);
-    }
-    while (at != end) {
-        const auto byte = static_cast<unsigned char>(*at);
-        if (byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfInput) return at;
-        ++at;
-    }
-    return end;
-}
-
-#endif
 
 LeadByteTable BuildSystemLeadBytes() {
     LeadByteTable table{};
@@ -114,13 +47,10 @@ bool BeginLineScanner::Feed(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at != end && !found_ && !ended_) {
-        // Once the piece's answer is settled its other bytes do not matter: jump to the
-        // next byte that may end the piece, the line or the input.
-        if (PieceDecided() && !inLead_ && !afterCr_) {
-            at = SkipToBreakCandidate(at, end);
-            if (at == end) break;
-        }
-        TakeByte(static_cast<unsigned char>(*at++));
+        if (PieceSettled() && !inLead_ && !afterCr_)
+            at = RunThroughSettled(at, end);
+        else
+            TakeByte(static_cast<unsigned char>(*at++));
     }
     return !found_ && !ended_;
 }
@@ -133,21 +63,73 @@ bool BeginLineScanner::Finish() {
     return found_ || pendingMatch_;
 }
 
-bool BeginLineScanner::PieceDecided() const { return !piece_.prefixOk || piece_.length >= kBeginLineLength; }
+bool BeginLineScanner::PieceSettled() const { return !piece_.prefixOk || piece_.length >= kBeginLineLength; }
 
-// Called at a character boundary. Leaves inLead_ telling whether the returned byte is the
-// trail of a double-byte character: bytes of lead value pair off from the last boundary, so
-// an odd run of them just before it means the last one is a lead byte waiting for it.
-const char* BeginLineScanner::SkipToBreakCandidate(const char* at, const char* end) {
-    const char* found = FindBreakCandidate(at, end);
-    if (anyLead_) inLead_ = OddLeadRun(at, found);
-    return found;
-}
-
+// An odd run of lead-valued bytes just before `to`, counted from the character boundary
+// `from`: bytes of lead value pair off, so then the last of them waits for its trail byte.
 bool BeginLineScanner::OddLeadRun(const char* from, const char* to) const {
     const char* p = to;
     while (p != from && lead_[static_cast<unsigned char>(p[-1])]) --p;
     return ((to - p) & 1) != 0;
+}
+
+// The fast path, entered with a settled piece at a character boundary: the piece's other
+// bytes do not matter, so it jumps from one possible break to the next. A new piece whose
+// first byte cannot start "begin" is settled on the spot, which is how nearly every line
+// of text goes. Returns where the byte-by-byte path has to take over.
+const char* BeginLineScanner::RunThroughSettled(const char* at, const char* const end) {
+    // Working copies: the input is read through char pointers, which may alias members,
+    // and would make the compiler reload them after every store.
+    LineState line = line_;
+    bool pendingMatch = pendingMatch_;
+    bool inLead = false;
+    bool freshPiece = false;  // stopped at the start of a piece not yet looked at
+    uu::CandidateCursor cursor(at, end);
+    for (;;) {
+        const char* const hit = cursor.Next(at);
+        if (anyLead_) inLead = OddLeadRun(at, hit);
+        if (hit == end || inLead) {
+            at = hit;
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(*hit);
+        at = hit + 1;
+        if (byte == kLineFeed) {
+            line.inFirstPiece = false;
+            line.hasBreak = true;
+        } else {
+            // A carriage return or code 26 ends the line; its held-over text, if it was
+            // split, replaces what was held before.
+            if (line.hasBreak) pendingMatch = line.restMatch;
+            line = LineState{};
+            if (byte == kEndOfInput) {
+                ended_ = true;
+                break;
+            }
+            if (at == end) {
+                afterCr_ = true;
+                freshPiece = true;
+                break;
+            }
+            if (static_cast<unsigned char>(*at) == kLineFeed) ++at;
+        }
+        if (at == end) {
+            freshPiece = true;
+            break;
+        }
+        const auto first = static_cast<unsigned char>(*at);
+        if (first == 'b' || uu::IsBreakCandidate(first) || lead_[first]) {
+            freshPiece = true;
+            break;
+        }
+        ++at;
+    }
+    line_ = line;
+    pendingMatch_ = pendingMatch;
+    inLead_ = inLead;
+    piece_ = Piece{};
+    if (!freshPiece) piece_.prefixOk = false;
+    return at;
 }
 
 // One byte as the text reader and the line-break rules see it.
@@ -174,7 +156,10 @@ void BeginLineScanner::TakeByte(unsigned char byte) {
         return;
     }
     if (byte == kLineFeed) {
-        BreakLine();
+        // The text after it is held over, not tested now.
+        piece_ = Piece{};
+        line_.inFirstPiece = false;
+        line_.hasBreak = true;
         return;
     }
     inLead_ = lead_[byte];
@@ -185,28 +170,19 @@ void BeginLineScanner::AddToPiece(unsigned char byte) {
     if (piece_.length < kBeginPrefixLength && !MatchesBeginAt(piece_.length, byte)) piece_.prefixOk = false;
     if (piece_.length < kBeginLineLength) ++piece_.length;
     if (piece_.prefixOk && piece_.length == kBeginLineLength) {
-        if (inFirstPiece_)
+        if (line_.inFirstPiece)
             found_ = true;
         else
-            lineRestMatch_ = true;
+            line_.restMatch = true;
     }
 }
 
-// A line feed inside a line: the text after it is held over, not tested now.
-void BeginLineScanner::BreakLine() {
-    piece_ = Piece{};
-    inFirstPiece_ = false;
-    lineHasBreak_ = true;
-}
-
-// The held-over text of a line that had a line feed replaces any earlier one; a line
-// without one leaves it alone.
+// The held-over text of a line that was split replaces any earlier one; a line without a
+// break leaves it alone.
 void BeginLineScanner::EndLine() {
-    if (lineHasBreak_) pendingMatch_ = lineRestMatch_;
+    if (line_.hasBreak) pendingMatch_ = line_.restMatch;
     piece_ = Piece{};
-    inFirstPiece_ = true;
-    lineHasBreak_ = false;
-    lineRestMatch_ = false;
+    line_ = LineState{};
     inLead_ = false;
 }
 

@@ -47,25 +47,27 @@ private:
     // The piece of a line being read: only its first bytes and whether it reaches the
     // shortest length of a begin line matter.
     struct Piece {
-        std::size_t length = 0;  // counted up to kBeginLineLength only
+        std::size_t length = 0;  // counted up to the shortest begin line's length only
         bool prefixOk = true;    // every byte so far agrees with "begin " and octal digits
     };
+    struct LineState {
+        bool inFirstPiece = true;  // before the first line feed that splits the line
+        bool hasBreak = false;     // a line feed has split the line
+        bool restMatch = false;    // a piece after the first one is a begin line
+    };
 
-    bool PieceDecided() const;
-    const char* SkipToBreakCandidate(const char* at, const char* end);
+    bool PieceSettled() const;
+    const char* RunThroughSettled(const char* at, const char* end);
+    bool OddLeadRun(const char* from, const char* to) const;
     void TakeByte(unsigned char byte);
     void AddToPiece(unsigned char byte);
-    void BreakLine();
     void EndLine();
-    bool OddLeadRun(const char* from, const char* to) const;
 
     LeadByteTable lead_;
     bool anyLead_;
 
     Piece piece_;
-    bool inFirstPiece_ = true;   // before the first line feed of the current line
-    bool lineHasBreak_ = false;  // the current line has a line feed that splits it
-    bool lineRestMatch_ = false; // a piece after the first of the current line matched
+    LineState line_;
     bool pendingMatch_ = false;  // the held-over pieces of the latest split line hold a begin line
     bool afterCr_ = false;       // a line feed now is eaten with the carriage return before it
     bool inLead_ = false;        // the next byte is the trail byte of a double-byte character

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,6 +14,7 @@
 #include "common/handles.h"
 #include "common/messages.h"
 #include "common/win_error.h"
+#include "extraction/uu_byte_search.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane {
@@ -350,6 +354,49 @@ TEST(UuDetector, FileScanUsesSystemCodePage) {
         const std::wstring path = dir / L"cp.txt";
         testing::WriteBytes(path, bytes);
         EXPECT_EQ(IsUuencodedFile(path), !expected[b]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The block search behind the fast path, against a byte-by-byte oracle.
+
+bool IsCandidateByte(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
+
+std::string RandomBlockBytes(std::mt19937& rng, std::size_t size) {
+    // Candidates and their near neighbours in value, which trip careless word tricks.
+    static const unsigned char tricky[] = {0x0A, 0x0D, 0x1A, 0x00, 0x01, 0x0B, 0x0C, 0x1B, 0x19,
+                                           0x7F, 0x80, 0x8A, 0x8D, 0x9A, 0xFF, 'a'};
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 3 ? tricky[rng() % sizeof tricky] : rng() % 256);
+    return bytes;
+}
+
+TEST(UuByteSearch, BlockMasksFlagExactlyTheCandidates) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string block = RandomBlockBytes(rng, uu::kBlockSize);
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (IsCandidateByte(block[i])) expected |= std::uint64_t{1} << i;
+        ASSERT_EQ(uu::BreakCandidateMaskPortable(block.data()), expected) << Printable(block);
+        ASSERT_EQ(uu::BreakCandidateMask(block.data()), expected) << Printable(block);
+    }
+}
+
+TEST(UuByteSearch, CursorVisitsCandidatesInOrderWhileSkippingAhead) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string bytes = RandomBlockBytes(rng, rng() % 400);
+        const char* const end = bytes.data() + bytes.size();
+        uu::CandidateCursor cursor(bytes.data(), end);
+        const char* from = bytes.data();
+        for (;;) {
+            const char* expected = std::find_if(from, end, IsCandidateByte);
+            ASSERT_EQ(cursor.Next(from), expected) << "round " << round;
+            if (expected == end) break;
+            // Like the scanner: on past the hit, sometimes a few bytes further.
+            from = std::min(end, expected + 1 + rng() % 3 * (rng() % 40));
+        }
     }
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+// Finding the bytes that can end a line piece (line feed, carriage return, code 26) many at
+// a time, for the uuencode detector's fast path.
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvane::uu {
+
+inline constexpr unsigned char kLineFeed = 10;
+inline constexpr unsigned char kCarriageReturn = 13;
+inline constexpr unsigned char kEndOfInput = 26;
+inline constexpr std::size_t kBlockSize = 64;
+
+inline bool IsBreakCandidate(unsigned char byte) {
+    return byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfInput;
+}
+
+// Word-at-a-time form, for targets without SSE2 (the plain i686 build). Exact for every
+// byte, not only the lowest hit.
+inline std::uint64_t BreakCandidateMaskPortable(const char* block) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    auto zeroBytes = [](std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); };  // 0x80 per zero byte
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kBlockSize; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, block + i, sizeof v);
+        const std::uint64_t hits =
+            zeroBytes(v ^ (ones * kLineFeed)) | zeroBytes(v ^ (ones * kCarriageReturn)) | zeroBytes(v ^ (ones * kEndOfInput));
+        // Gather the eight 0x80 flags into eight bits (little-endian: byte 0 is bit 0).
+        mask |= (((hits >> 7) * 0x0102040810204080ull) >> 56) << i;
+    }
+    return mask;
+}
+
+#if defined(__SSE2__)
+inline std::uint64_t BreakCandidateMaskSse2(const char* block) {
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+    const __m128i eof = _mm_set1_epi8(static_cast<char>(kEndOfInput));
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kBlockSize; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << i;
+    }
+    return mask;
+}
+#endif
+
+// Bit i set when block[i] is a break candidate, for the kBlockSize bytes from block.
+inline std::uint64_t BreakCandidateMask(const char* block) {
+#if defined(__SSE2__)
+    return BreakCandidateMaskSse2(block);
+#else
+    return BreakCandidateMaskPortable(block);
+#endif
+}
+
+// Walks the break candidates of [start, end) in order, one block mask at a time.
+class CandidateCursor {
+public:
+    CandidateCursor(const char* start, const char* end) : block_(start), end_(end) { Load(); }
+
+    // The first candidate at or after from, or end. Calls must not go backwards.
+    const char* Next(const char* from) {
+        for (;;) {
+            const std::size_t offset = from > block_ ? static_cast<std::size_t>(from - block_) : 0;
+            if (offset < kBlockSize) {
+                mask_ &= ~std::uint64_t{0} << offset;
+                if (mask_) return block_ + __builtin_ctzll(mask_);
+                block_ += kBlockSize;
+            } else {
+                block_ = from;
+            }
+            if (block_ >= end_) return end_;
+            Load();
+        }
+    }
+
+private:
+    void Load() {
+        if (static_cast<std::size_t>(end_ - block_) >= kBlockSize) {
+            mask_ = BreakCandidateMask(block_);
+        } else {
+            // The last bytes, padded with zeros, which are not candidates.
+            char padded[kBlockSize] = {};
+            if (end_ > block_) std::memcpy(padded, block_, static_cast<std::size_t>(end_ - block_));
+            mask_ = BreakCandidateMask(padded);
+        }
+    }
+
+    const char* block_;
+    const char* end_;
+    std::uint64_t mask_ = 0;
+};
+
+}  // namespace tolvane::uu
