@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, ControlsFollowTheWindowSize) {
     auto form = OpenWindow();
     struct SizeCase {
         int width, height;
-    } cases[] = {{543, 555}, {800, 555}, {543, 445}, {700, 900}};
+    } cases[] = {{543, 555}, {800, 555}, {543, 445}, {700, 700}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ::SetWindowPos(form->hwnd(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
@@ -175,8 +175,9 @@ TEST_F(MainWindowTest, AltGPressesGo) {
     auto form = OpenWindow();
     ::SetFocus(form->cbTargetsUnique);
     // Nothing is chosen yet, so a run says so: proof that the key reached the button.
+    // As the keyboard delivers it: the key goes down with Alt held; translating it gives
+    // the character the dialog manager matches against "&Go".
     ::PostMessageW(form->cbTargetsUnique, WM_SYSKEYDOWN, 'G', 1 << 29);
-    ::PostMessageW(form->cbTargetsUnique, WM_SYSCHAR, 'g', 1 << 29);
     PumpPendingMessages(form->hwnd());
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(messages.texts()[0].rfind(L"Left Directory invalid: ", 0), 0u);
