@@ -46,9 +46,10 @@ BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes) : lead_(leadB
 bool BeginLineScanner::Feed(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
+    uu::CandidateCursor cursor(at, end);
     while (at != end && !found_ && !ended_) {
         if (PieceSettled() && !inLead_ && !afterCr_)
-            at = RunThroughSettled(at, end);
+            at = RunThroughSettled(at, end, cursor);
         else
             TakeByte(static_cast<unsigned char>(*at++));
     }
@@ -77,14 +78,13 @@ bool BeginLineScanner::OddLeadRun(const char* from, const char* to) const {
 // bytes do not matter, so it jumps from one possible break to the next. A new piece whose
 // first byte cannot start "begin" is settled on the spot, which is how nearly every line
 // of text goes. Returns where the byte-by-byte path has to take over.
-const char* BeginLineScanner::RunThroughSettled(const char* at, const char* const end) {
+const char* BeginLineScanner::RunThroughSettled(const char* at, const char* const end, uu::CandidateCursor& cursor) {
     // Working copies: the input is read through char pointers, which may alias members,
     // and would make the compiler reload them after every store.
     LineState line = line_;
     bool pendingMatch = pendingMatch_;
     bool inLead = false;
     bool freshPiece = false;  // stopped at the start of a piece not yet looked at
-    uu::CandidateCursor cursor(at, end);
     for (;;) {
         const char* const hit = cursor.Next(at);
         if (anyLead_) inLead = OddLeadRun(at, hit);
@@ -93,36 +93,40 @@ const char* BeginLineScanner::RunThroughSettled(const char* at, const char* cons
             break;
         }
         const auto byte = static_cast<unsigned char>(*hit);
-        at = hit + 1;
-        if (byte == kLineFeed) {
-            line.inFirstPiece = false;
-            line.hasBreak = true;
-        } else {
-            // A carriage return or code 26 ends the line; its held-over text, if it was
-            // split, replaces what was held before.
+        if (byte == kEndOfInput) {
             if (line.hasBreak) pendingMatch = line.restMatch;
             line = LineState{};
-            if (byte == kEndOfInput) {
-                ended_ = true;
-                break;
-            }
-            if (at == end) {
-                afterCr_ = true;
-                freshPiece = true;
-                break;
-            }
-            if (static_cast<unsigned char>(*at) == kLineFeed) ++at;
+            ended_ = true;
+            at = hit + 1;
+            break;
         }
+        // A line feed splits the line; a carriage return ends it, and its held-over text,
+        // if it was split, replaces what was held before. Written without branches: in
+        // binary files the two come in no order the processor could guess.
+        const bool cr = byte == kCarriageReturn;
+        pendingMatch = (cr && line.hasBreak) ? line.restMatch : pendingMatch;
+        line.restMatch = line.restMatch && !cr;
+        line.hasBreak = !cr;
+        line.inFirstPiece = cr;
+        at = hit + 1;
+        if (at == end) {
+            afterCr_ = cr;
+            freshPiece = true;
+            break;
+        }
+        at += cr && static_cast<unsigned char>(*at) == kLineFeed;
         if (at == end) {
             freshPiece = true;
             break;
         }
+        // The new piece's first byte. A break right away leaves the piece empty, which
+        // settles it too: the next round takes that break.
         const auto first = static_cast<unsigned char>(*at);
-        if (first == 'b' || uu::IsBreakCandidate(first) || lead_[first]) {
+        if (first == 'b' || lead_[first]) {
             freshPiece = true;
             break;
         }
-        ++at;
+        at += !uu::IsBreakCandidate(first);
     }
     line_ = line;
     pendingMatch_ = pendingMatch;

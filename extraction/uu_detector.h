@@ -16,6 +16,10 @@
 
 namespace tolvane {
 
+namespace uu {
+class CandidateCursor;
+}
+
 // True when the file holds a uuencode begin line. A file that cannot be opened (missing,
 // a folder, held open for writing, locked) is reported in a plain message box and
 // answers false. A read error raises AppError with the system's text.
@@ -57,7 +61,7 @@ private:
     };
 
     bool PieceSettled() const;
-    const char* RunThroughSettled(const char* at, const char* end);
+    const char* RunThroughSettled(const char* at, const char* end, uu::CandidateCursor& cursor);
     bool OddLeadRun(const char* from, const char* to) const;
     void TakeByte(unsigned char byte);
     void AddToPiece(unsigned char byte);
