@@ -328,7 +328,12 @@ TEST(UuDetector, FilesAcrossReadBoundariesMatchModel) {
     files.push_back({"long line then line feed piece cleared", "x\nbegin 644 ab\r" + longText + "\n\r"});
 
     InputGenerator generator(99);
-    for (int i = 0; i < 40; ++i) files.push_back({"generated " + std::to_string(i), generator.Make(200 + i * 400)});
+    for (int i = 0; i < 40; ++i) {
+        // Appended rather than "text" + string, which the i686 compiler wrongly warns about.
+        std::string name = "generated ";
+        name += std::to_string(i);
+        files.push_back({name, generator.Make(200 + i * 400)});
+    }
 
     int index = 0;
     for (const auto& [name, bytes] : files) {
