@@ -12,4 +12,10 @@ if [ "$preset" != win32 ]; then
   cmake --preset win32 >/dev/null
   cmake --build --preset win32
 fi
-bash scripts/wine-session.sh "build/$preset" ctest --preset "$preset"
+status=0
+bash scripts/wine-session.sh "build/$preset" ctest --preset "$preset" || status=$?
+# The GUI tests save what the window looked like; PNG is what image viewers take.
+for shot in "build/$preset"/screenshots/*.bmp; do
+  [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && echo "test.sh: screenshot ${shot%.bmp}.png"
+done
+exit $status
