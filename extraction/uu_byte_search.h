@@ -62,6 +62,76 @@ inline std::uint64_t BreakCandidateMask(const char* block) {
 #endif
 }
 
+// What a block of kBlockSize bytes holds for the detector's block summary: bit i of a mask
+// stands for block[i].
+struct BlockMasks {
+    std::uint64_t lineFeeds;
+    std::uint64_t carriageReturns;
+    std::uint64_t letterB;  // 'b', the only byte that can start a begin line
+    bool stops;             // a code 26, or (when asked for) a byte with its top bit set
+};
+
+// Bytes equal to value in the 8 bytes of word, one bit per byte (little-endian: byte 0 is
+// bit 0). Exact for every byte.
+inline unsigned WordByteMask(std::uint64_t word, unsigned char value) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t v = word ^ (ones * value);
+    const std::uint64_t zeros = ~(((v & low7) + low7) | v | low7);  // 0x80 per zero byte
+    return static_cast<unsigned>(((zeros >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+inline BlockMasks ScanBlockPortable(const char* block, bool highBytesStop) {
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    BlockMasks masks{};
+    std::uint64_t any26 = 0;
+    std::uint64_t highBits = 0;
+    for (std::size_t i = 0; i < kBlockSize; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, block + i, sizeof word);
+        masks.lineFeeds |= std::uint64_t{WordByteMask(word, kLineFeed)} << i;
+        masks.carriageReturns |= std::uint64_t{WordByteMask(word, kCarriageReturn)} << i;
+        masks.letterB |= std::uint64_t{WordByteMask(word, 'b')} << i;
+        any26 |= WordByteMask(word, kEndOfInput);
+        highBits |= word & high;
+    }
+    masks.stops = any26 != 0 || (highBytesStop && highBits != 0);
+    return masks;
+}
+
+#if defined(__SSE2__)
+inline BlockMasks ScanBlockSse2(const char* block, bool highBytesStop) {
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+    const __m128i eof = _mm_set1_epi8(static_cast<char>(kEndOfInput));
+    const __m128i b = _mm_set1_epi8('b');
+    auto bits = [](__m128i m, std::size_t at) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << at;
+    };
+    BlockMasks masks{};
+    __m128i any26 = _mm_setzero_si128();
+    __m128i all = _mm_setzero_si128();
+    for (std::size_t i = 0; i < kBlockSize; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        masks.lineFeeds |= bits(_mm_cmpeq_epi8(v, lf), i);
+        masks.carriageReturns |= bits(_mm_cmpeq_epi8(v, cr), i);
+        masks.letterB |= bits(_mm_cmpeq_epi8(v, b), i);
+        any26 = _mm_or_si128(any26, _mm_cmpeq_epi8(v, eof));
+        all = _mm_or_si128(all, v);
+    }
+    masks.stops = _mm_movemask_epi8(any26) != 0 || (highBytesStop && _mm_movemask_epi8(all) != 0);
+    return masks;
+}
+#endif
+
+inline BlockMasks ScanBlock(const char* block, bool highBytesStop) {
+#if defined(__SSE2__)
+    return ScanBlockSse2(block, highBytesStop);
+#else
+    return ScanBlockPortable(block, highBytesStop);
+#endif
+}
+
 // Walks the break candidates of [start, end) in order, one block mask at a time.
 class CandidateCursor {
 public:

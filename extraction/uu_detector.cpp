@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "common/handles.h"
@@ -39,19 +40,24 @@ const LeadByteTable& SystemLeadBytes() {
     return table;
 }
 
-BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes) : lead_(leadBytes), anyLead_(false) {
-    for (bool isLead : lead_) anyLead_ = anyLead_ || isLead;
+BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes)
+    : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true) {
+    for (unsigned b = 0; b < 256; ++b) {
+        anyLead_ = anyLead_ || lead_[b];
+        if (b < 0x80 && lead_[b]) quietBlocksUsable_ = false;
+    }
 }
 
+// Whole blocks go through their summary while they are quiet; a block that is not, and the
+// last bytes, go through the exact path, one block at a time.
 bool BeginLineScanner::Feed(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
-    uu::CandidateCursor cursor(at, end);
     while (at != end && !found_ && !ended_) {
-        if (PieceSettled() && !inLead_ && !afterCr_)
-            at = RunThroughSettled(at, end, cursor);
-        else
-            TakeByte(static_cast<unsigned char>(*at++));
+        if (quietBlocksUsable_ && !inLead_ && (PieceSettled() || PieceFresh())) at = SkipQuietBlocks(at, end);
+        if (at == end) break;
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        at = FeedExact(at, at + (left < uu::kBlockSize ? left : uu::kBlockSize));
     }
     return !found_ && !ended_;
 }
@@ -65,6 +71,69 @@ bool BeginLineScanner::Finish() {
 }
 
 bool BeginLineScanner::PieceSettled() const { return !piece_.prefixOk || piece_.length >= kBeginLineLength; }
+
+bool BeginLineScanner::PieceFresh() const { return piece_.prefixOk && piece_.length == 0; }
+
+// Runs over whole blocks that hold no code 26, no lead byte and no 'b' at the start of a
+// piece, so no piece in them can be a begin line: the line feeds and carriage returns only
+// move the held-over text along. Entered at a character boundary with a settled or empty
+// piece; stops before the first block that is not quiet.
+const char* BeginLineScanner::SkipQuietBlocks(const char* at, const char* const end) {
+    // Working copies, kept in registers across the blocks.
+    bool hasBreak = line_.hasBreak;
+    bool restMatch = line_.restMatch;
+    bool pendingMatch = pendingMatch_;
+    std::uint64_t afterCr = afterCr_;
+    std::uint64_t fresh = PieceFresh();
+    const char* const start = at;
+    while (static_cast<std::size_t>(end - at) >= uu::kBlockSize) {
+        const uu::BlockMasks masks = uu::ScanBlock(at, anyLead_);
+        const std::uint64_t cr = masks.carriageReturns;
+        const std::uint64_t lf = masks.lineFeeds;
+        const std::uint64_t breaks = cr | lf;
+        if (masks.stops || (masks.letterB & ((breaks << 1) | fresh)) != 0) break;
+        // A line feed right after a carriage return goes with it; the others split lines.
+        const std::uint64_t splits = lf & ~((cr << 1) | afterCr);
+        const bool anyCr = cr != 0;
+        const std::uint64_t beforeFirstCr = (cr & (0 - cr)) - 1;               // every bit when no CR
+        const std::uint64_t throughLastCr = ~std::uint64_t{0} >> __builtin_clzll(cr | 1);
+        const bool splitBefore = (splits & beforeFirstCr) != 0;
+        const bool splitBetween = (splits & ~beforeFirstCr & throughLastCr) != 0;
+        const bool splitAfter = (splits & ~throughLastCr) != 0;
+        // The first carriage return ends the line that was open; a later line that ends here
+        // and was split holds nothing that matches; the line left open holds no match yet.
+        const bool firstHeld = hasBreak || splitBefore;
+        const bool pendingAtCrs = !splitBetween && (firstHeld ? restMatch : pendingMatch);
+        pendingMatch = anyCr ? pendingAtCrs : pendingMatch;
+        hasBreak = anyCr ? splitAfter : firstHeld;
+        restMatch = restMatch && !anyCr;
+        afterCr = cr >> 63;
+        fresh = breaks >> 63;
+        at += uu::kBlockSize;
+    }
+    if (at != start) {
+        line_.hasBreak = hasBreak;
+        line_.inFirstPiece = !hasBreak;
+        line_.restMatch = restMatch;
+        pendingMatch_ = pendingMatch;
+        afterCr_ = afterCr != 0;
+        piece_ = Piece{};
+        piece_.prefixOk = fresh != 0;
+    }
+    return at;
+}
+
+// Byte by byte where it matters, jumping from break to break where it does not.
+const char* BeginLineScanner::FeedExact(const char* at, const char* const end) {
+    uu::CandidateCursor cursor(at, end);
+    while (at != end && !found_ && !ended_) {
+        if (PieceSettled() && !inLead_ && !afterCr_)
+            at = RunThroughSettled(at, end, cursor);
+        else
+            TakeByte(static_cast<unsigned char>(*at++));
+    }
+    return at;
+}
 
 // An odd run of lead-valued bytes just before `to`, counted from the character boundary
 // `from`: bytes of lead value pair off, so then the last of them waits for its trail byte.

@@ -61,6 +61,9 @@ private:
     };
 
     bool PieceSettled() const;
+    bool PieceFresh() const;
+    const char* SkipQuietBlocks(const char* at, const char* end);
+    const char* FeedExact(const char* at, const char* end);
     const char* RunThroughSettled(const char* at, const char* end, uu::CandidateCursor& cursor);
     bool OddLeadRun(const char* from, const char* to) const;
     void TakeByte(unsigned char byte);
@@ -69,6 +72,7 @@ private:
 
     LeadByteTable lead_;
     bool anyLead_;
+    bool quietBlocksUsable_;  // no lead byte below 0x80, so a block without top bits holds none
 
     Piece piece_;
     LineState line_;
