@@ -26,6 +26,16 @@ class LineReader {
 public:
     explicit LineReader(const InputFile& input) : input_(input), buffer_(kReadSize) {}
 
+    // The bytes from the current position on: at least want of them unless the input
+    // ends first (want must be far below the buffer's size). They last until the next call.
+    std::string_view Ahead(size_t want) {
+        while (end_ - begin_ < want && !atEnd_) Fill();
+        return std::string_view(buffer_.data() + begin_, end_ - begin_);
+    }
+
+    // Moves past count bytes of what Ahead gave.
+    void Skip(size_t count) { begin_ += count; }
+
     bool Next(std::string_view& line) {
         size_t scan = begin_;
         for (;;) {
@@ -116,6 +126,23 @@ DataLine Classify(std::string_view line) {
     return {bodySize < significant ? LineKind::Short : LineKind::Data, count};
 }
 
+// Decodes the groups of four characters at chars into to, three bytes a group, and
+// gives false when a character is not one of uuencoding's. No branch per character.
+bool DecodeGroups(const char* chars, size_t groups, char* to) {
+    unsigned seen = 0;
+    for (size_t g = 0; g < groups; ++g, chars += 4, to += 3) {
+        const unsigned a = SixBits(chars[0]);
+        const unsigned b = SixBits(chars[1]);
+        const unsigned c = SixBits(chars[2]);
+        const unsigned d = SixBits(chars[3]);
+        seen |= a | b | c | d;
+        to[0] = static_cast<char>(a << 2 | b >> 4);
+        to[1] = static_cast<char>(b << 4 | c >> 2);
+        to[2] = static_cast<char>(c << 6 | d);
+    }
+    return (seen & kInvalid) == 0;
+}
+
 // Decodes the count bytes of a classified line into to (room for kMaxLineBytes + 3);
 // missing characters count as zero. False when a character of the line is not one of
 // uuencoding's.
@@ -131,17 +158,7 @@ bool DecodeLine(std::string_view line, size_t count, char* to) {
         std::memcpy(chars, body.data(), body.size());
         body = std::string_view(chars, padded);
     }
-    for (size_t i = 0; i < padded; i += 4, to += 3) {
-        const unsigned a = SixBits(body[i]);
-        const unsigned b = SixBits(body[i + 1]);
-        const unsigned c = SixBits(body[i + 2]);
-        const unsigned d = SixBits(body[i + 3]);
-        seen |= a | b | c | d;
-        to[0] = static_cast<char>(a << 2 | b >> 4);
-        to[1] = static_cast<char>(b << 4 | c >> 2);
-        to[2] = static_cast<char>(c << 6 | d);
-    }
-    return (seen & kInvalid) == 0;
+    return DecodeGroups(body.data(), padded / 4, to) && (seen & kInvalid) == 0;
 }
 
 std::string_view TrimEnd(std::string_view text) {
@@ -179,41 +196,102 @@ std::wstring DecodeName(const std::string& bytes) {
     return name;
 }
 
+// The longest line the quick path takes: count, 84 characters, CR LF.
+constexpr size_t kLongestPlainLine = 1 + 4 * 21 + 2;
+
+// The quick path for the usual data line: a count, exactly its padded characters, and a
+// line end right after them. Decodes it into to (room for kMaxLineBytes + 3) and gives
+// the bytes the line and its line end take in ahead; 0 when the line is anything else
+// (then the careful path judges it). The count of bytes decoded goes to count.
+size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count) {
+    if (ahead.size() < 2) return 0;
+    const unsigned bytes = SixBits(ahead[0]);
+    if (bytes == 0 || (bytes & kInvalid)) return 0;
+    const size_t groups = (bytes + 2) / 3;
+    const size_t length = 1 + 4 * groups;
+    if (ahead.size() <= length) return 0;
+    const char lineEnd = ahead[length];
+    if (lineEnd != '\n' && lineEnd != '\r') return 0;
+    if (!DecodeGroups(ahead.data() + 1, groups, to)) return 0;
+    count = bytes;
+    // A CR with nothing after it ends the input (Ahead gave all there was to see).
+    const bool crlf = lineEnd == '\r' && length + 1 < ahead.size() && ahead[length + 1] == '\n';
+    return length + (crlf ? 2 : 1);
+}
+
 enum class BlockEnd { Complete, CutShort };
+
+// Collects decoded bytes and hands them to the writer in large pieces (which it writes
+// straight through, without copying them again).
+class OutputBuffer {
+public:
+    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(kOutputSize + kMaxLineBytes + 3) {}
+
+    // Room for one decoded line; Add(count) keeps count bytes of it.
+    char* Room() { return bytes_.data() + used_; }
+    void Add(size_t count) {
+        used_ += count;
+        if (used_ >= kOutputSize) Flush();
+    }
+    void Append(const std::string& bytes) {
+        std::memcpy(Room(), bytes.data(), bytes.size());
+        Add(bytes.size());
+    }
+    void Flush() {
+        writer_.Write(bytes_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    SafeFileWriter& writer_;
+    std::vector<char> bytes_;
+    size_t used_ = 0;
+};
 
 // Decodes the block's lines up to its end line, flushing to writer as they pile up.
 // When a line that cannot belong to the block stops it, that line is kept in stopLine.
 BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
-    std::vector<char> out;
-    out.reserve(kOutputSize + kMaxLineBytes);
+    OutputBuffer out(writer);
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
-    char bytes[kMaxLineBytes + 3];
-    std::string_view line;
-    while (reader.Next(line)) {
+    char held[kMaxLineBytes + 3];          // the line after it, until the short one is out
+    for (;;) {
+        size_t count = 0;
+        char* const to = shortLine ? held : out.Room();
+        if (const size_t taken = DecodePlainLine(reader.Ahead(kLongestPlainLine), to, count)) {
+            // A data line after a short one: the short one was data cut by transit.
+            if (shortLine) {
+                out.Append(*shortLine);
+                shortLine.reset();
+                std::memcpy(out.Room(), held, count);
+            }
+            reader.Skip(taken);
+            out.Add(count);
+            continue;
+        }
+        std::string_view line;
+        if (!reader.Next(line)) return BlockEnd::CutShort;
         if (IsEndLine(line)) {
-            if (shortLine) out.insert(out.end(), shortLine->begin(), shortLine->end());
-            writer.Write(out.data(), out.size());
+            if (shortLine) out.Append(*shortLine);
+            out.Flush();
             return BlockEnd::Complete;
         }
         const DataLine data = Classify(line);
+        char bytes[kMaxLineBytes + 3];
         if (data.kind == LineKind::Invalid || !DecodeLine(line, data.count, bytes)) {
             stopLine = std::string(line);
             return BlockEnd::CutShort;
         }
         if (shortLine) {
-            out.insert(out.end(), shortLine->begin(), shortLine->end());
+            out.Append(*shortLine);
             shortLine.reset();
         }
-        if (data.kind == LineKind::Short)
+        if (data.kind == LineKind::Short) {
             shortLine = std::string(bytes, data.count);
-        else
-            out.insert(out.end(), bytes, bytes + data.count);
-        if (out.size() >= kOutputSize) {
-            writer.Write(out.data(), out.size());
-            out.clear();
+        } else {
+            std::memcpy(out.Room(), bytes, data.count);
+            out.Add(data.count);
         }
     }
-    return BlockEnd::CutShort;
 }
 
 class UuExtractor {

@@ -117,6 +117,25 @@ TEST(UuExtractTest, EveryBlockOfAMessageIsDecodedInEveryEncoderStyle) {
     }
 }
 
+// Files of several megabytes: lines and line ends (a CR LF too) straddle the reader's
+// blocks, and lines shortened in transit fall among whole ones everywhere.
+TEST(UuExtractTest, LargeFilesDecodeWholeAcrossReadBlocks) {
+    const std::vector<Attachment> attachments = {{"large.bin", Random((3 << 20) / 2 + 7, 5)}, {"after.txt", "after"}};
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (const bool stripped : {false, true}) {
+            for (const size_t shift : {0, 1}) {
+                const UuStyle style{lineEnd, stripped ? ' ' : '`', true, stripped};
+                SCOPED_TRACE(::testing::Message() << "line end " << (lineEnd[0] == '\n' ? "LF" : lineEnd[1] ? "CRLF" : "CR")
+                                                  << ", stripped " << stripped << ", shift " << shift);
+                Sandbox sandbox;
+                const Report report = sandbox.Unpack(std::string(shift, 'x') + NewsMessage(attachments, style));
+                EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+                EXPECT_EQ(sandbox.Inside(), TreeOf(attachments));
+            }
+        }
+    }
+}
+
 // A block cut short leaves no file (and never replaces an existing one); the blocks
 // around it still come out.
 TEST(UuExtractTest, BlocksCutShortAreReportedAndLeaveNothing) {
