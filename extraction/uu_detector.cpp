@@ -74,51 +74,75 @@ bool BeginLineScanner::PieceSettled() const { return !piece_.prefixOk || piece_.
 
 bool BeginLineScanner::PieceFresh() const { return piece_.prefixOk && piece_.length == 0; }
 
-// Runs over whole blocks that hold no code 26, no lead byte and no 'b' at the start of a
-// piece, so no piece in them can be a begin line: the line feeds and carriage returns only
-// move the held-over text along. Entered at a character boundary with a settled or empty
-// piece; stops before the first block that is not quiet.
+namespace {
+
+// The scanner's line state while it runs over quiet blocks: blocks that hold no code 26,
+// no lead byte and no 'b' at the start of a piece, so that no piece in them can be a begin
+// line and the line feeds and carriage returns only move the held-over text along. The
+// flags are words of 0 or 1, combined without branches: in binary files a block has a
+// carriage return or not in no order the processor could guess.
+struct QuietRun {
+    std::uint64_t hasBreak;
+    std::uint64_t restMatch;
+    std::uint64_t pendingMatch;
+    std::uint64_t afterCr;  // the block before ended with a carriage return
+    std::uint64_t fresh;    // the block before ended with a break: a piece starts here
+
+    bool Quiet(const uu::BlockMasks& masks) const {
+        const std::uint64_t breaks = masks.carriageReturns | masks.lineFeeds;
+        return !masks.stops && (masks.letterB & ((breaks << 1) | fresh)) == 0;
+    }
+
+    void Pass(const uu::BlockMasks& masks) {
+        const std::uint64_t cr = masks.carriageReturns;
+        const std::uint64_t lf = masks.lineFeeds;
+        // A line feed right after a carriage return goes with it; the others split lines.
+        const std::uint64_t splits = lf & ~((cr << 1) | afterCr);
+        if ((pendingMatch | restMatch) != 0) [[unlikely]]
+            PassHeldMatch(cr, splits);
+        // The line left open is split when a split comes after its last carriage return:
+        // as the two masks share no bit, that is when the splits' mask is the larger.
+        hasBreak = static_cast<std::uint64_t>(splits > cr) | (hasBreak & static_cast<std::uint64_t>(cr == 0));
+        afterCr = cr >> 63;
+        fresh = (cr | lf) >> 63;
+    }
+
+    // Only while a match is held over: the first carriage return ends the line that was
+    // open, and if it was split its held-over match becomes the pending one; a later line
+    // that ends in the block and was split holds no match; the line left open holds none.
+    void PassHeldMatch(std::uint64_t cr, std::uint64_t splits) {
+        if (cr == 0) return;
+        const std::uint64_t beforeFirstCr = (cr & (0 - cr)) - 1;
+        const std::uint64_t throughLastCr = ~std::uint64_t{0} >> __builtin_clzll(cr);
+        const bool splitBefore = (splits & beforeFirstCr) != 0;
+        const bool splitBetween = (splits & ~beforeFirstCr & throughLastCr) != 0;
+        if (hasBreak || splitBefore) pendingMatch = restMatch;
+        if (splitBetween) pendingMatch = 0;
+        restMatch = 0;
+    }
+};
+
+}  // namespace
+
+// Runs over the quiet blocks from at, entered at a character boundary with a settled or
+// empty piece; stops before the first block that is not quiet.
 const char* BeginLineScanner::SkipQuietBlocks(const char* at, const char* const end) {
-    // Working copies, kept in registers across the blocks.
-    bool hasBreak = line_.hasBreak;
-    bool restMatch = line_.restMatch;
-    bool pendingMatch = pendingMatch_;
-    std::uint64_t afterCr = afterCr_;
-    std::uint64_t fresh = PieceFresh();
+    QuietRun run{line_.hasBreak, line_.restMatch, pendingMatch_, afterCr_, PieceFresh()};
     const char* const start = at;
     while (static_cast<std::size_t>(end - at) >= uu::kBlockSize) {
         const uu::BlockMasks masks = uu::ScanBlock(at, anyLead_);
-        const std::uint64_t cr = masks.carriageReturns;
-        const std::uint64_t lf = masks.lineFeeds;
-        const std::uint64_t breaks = cr | lf;
-        if (masks.stops || (masks.letterB & ((breaks << 1) | fresh)) != 0) break;
-        // A line feed right after a carriage return goes with it; the others split lines.
-        const std::uint64_t splits = lf & ~((cr << 1) | afterCr);
-        const bool anyCr = cr != 0;
-        const std::uint64_t beforeFirstCr = (cr & (0 - cr)) - 1;               // every bit when no CR
-        const std::uint64_t throughLastCr = ~std::uint64_t{0} >> __builtin_clzll(cr | 1);
-        const bool splitBefore = (splits & beforeFirstCr) != 0;
-        const bool splitBetween = (splits & ~beforeFirstCr & throughLastCr) != 0;
-        const bool splitAfter = (splits & ~throughLastCr) != 0;
-        // The first carriage return ends the line that was open; a later line that ends here
-        // and was split holds nothing that matches; the line left open holds no match yet.
-        const bool firstHeld = hasBreak || splitBefore;
-        const bool pendingAtCrs = !splitBetween && (firstHeld ? restMatch : pendingMatch);
-        pendingMatch = anyCr ? pendingAtCrs : pendingMatch;
-        hasBreak = anyCr ? splitAfter : firstHeld;
-        restMatch = restMatch && !anyCr;
-        afterCr = cr >> 63;
-        fresh = breaks >> 63;
+        if (!run.Quiet(masks)) break;
+        run.Pass(masks);
         at += uu::kBlockSize;
     }
     if (at != start) {
-        line_.hasBreak = hasBreak;
-        line_.inFirstPiece = !hasBreak;
-        line_.restMatch = restMatch;
-        pendingMatch_ = pendingMatch;
-        afterCr_ = afterCr != 0;
+        line_.hasBreak = run.hasBreak != 0;
+        line_.inFirstPiece = run.hasBreak == 0;
+        line_.restMatch = run.restMatch != 0;
+        pendingMatch_ = run.pendingMatch != 0;
+        afterCr_ = run.afterCr != 0;
         piece_ = Piece{};
-        piece_.prefixOk = fresh != 0;
+        piece_.prefixOk = run.fresh != 0;
     }
     return at;
 }

@@ -305,6 +305,39 @@ TEST(UuDetector, ScannerMatchesModelOnGeneratedInputs) {
     EXPECT_GT(answersFalse, 1000);
 }
 
+// Long stretches dense in line breaks but with no byte that can start a begin line, after
+// a held-over begin line (still in its line, or already pending) or none: the scanner takes
+// such stretches many bytes at a time and must carry the held-over text through them.
+TEST(UuDetector, BreakDenseStretchesAfterHeldOverBeginMatchModel) {
+    std::mt19937 rng(31337);
+    const char* const openings[] = {"", "x\nbegin 644 ab", "x\nbegin 644 ab\r", "x\nbegin 644 ab\n", "begin 644 a\r",
+                                    "x\nbegin 644 ab\r\n", "x\nbegin 644 ab\ry"};
+    static const char stretchBytes[] = "\r\n\r\n\r\naxyz .0";
+    int answersTrue = 0, answersFalse = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string input = openings[rng() % std::size(openings)];
+        // One to a few blocks of stretch, sometimes sparse in breaks, then maybe more lines.
+        const std::size_t length = 1 + rng() % 400;
+        const std::uint32_t breakShare = 1 + rng() % 8;
+        for (std::size_t i = 0; i < length; ++i)
+            input += rng() % 8 < breakShare ? stretchBytes[rng() % 6] : stretchBytes[6 + rng() % 6];
+        if (rng() % 4 == 0) input += rng() % 2 ? "\nbegin 644 cd" : "\rbegin 644 cd\r";
+        for (const LeadByteTable& lead : {NoLeadBytes(), TestLeadBytes()}) {
+            const bool expected = ModelIsUuencoded(input, lead);
+            (expected ? answersTrue : answersFalse)++;
+            for (const std::size_t maxChunk : {std::size_t{5}, std::size_t{200}, input.size() + 1}) {
+                if (ScanInChunks(input, lead, rng, maxChunk) != expected) {
+                    ADD_FAILURE() << "round " << round << ", chunks up to " << maxChunk << ", model says " << expected
+                                  << ": " << Printable(input);
+                    return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answersTrue, 1000);
+    EXPECT_GT(answersFalse, 1000);
+}
+
 // Files larger than one read, with begin lines and line feeds on and around the read
 // boundaries, through the real IsUuencodedFile.
 TEST(UuDetector, FilesAcrossReadBoundariesMatchModel) {
