@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define TOLVANE_UU_HAVE_AVX2_SCAN 1
+#endif
 
 namespace tolvane::uu {
 
@@ -124,6 +128,46 @@ inline BlockMasks ScanBlockSse2(const char* block, bool highBytesStop) {
 }
 #endif
 
+#if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
+// The block search built for AVX2 whatever the target's baseline; use it only where
+// AvxScanUsable() says so. An object, so that a loop over blocks sets its constants once.
+class Avx2BlockScan {
+public:
+    __attribute__((target("avx2"))) explicit Avx2BlockScan(bool highBytesStop)
+        : lf_(_mm256_set1_epi8(static_cast<char>(kLineFeed))),
+          cr_(_mm256_set1_epi8(static_cast<char>(kCarriageReturn))),
+          eof_(_mm256_set1_epi8(static_cast<char>(kEndOfInput))),
+          b_(_mm256_set1_epi8('b')),
+          highBytesStop_(highBytesStop) {}
+
+    __attribute__((target("avx2"))) BlockMasks operator()(const char* block) const {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+        BlockMasks masks{};
+        masks.lineFeeds = Bits(_mm256_cmpeq_epi8(low, lf_), _mm256_cmpeq_epi8(high, lf_));
+        masks.carriageReturns = Bits(_mm256_cmpeq_epi8(low, cr_), _mm256_cmpeq_epi8(high, cr_));
+        masks.letterB = Bits(_mm256_cmpeq_epi8(low, b_), _mm256_cmpeq_epi8(high, b_));
+        const __m256i any26 = _mm256_or_si256(_mm256_cmpeq_epi8(low, eof_), _mm256_cmpeq_epi8(high, eof_));
+        masks.stops = !_mm256_testz_si256(any26, any26) ||
+                      (highBytesStop_ && _mm256_movemask_epi8(_mm256_or_si256(low, high)) != 0);
+        return masks;
+    }
+
+private:
+    __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i lowHits, __m256i highHits) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHits))) |
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHits))) << 32;
+    }
+
+    __m256i lf_, cr_, eof_, b_;
+    bool highBytesStop_;
+};
+
+inline bool AvxScanUsable() { return __builtin_cpu_supports("avx2"); }
+#else
+inline bool AvxScanUsable() { return false; }
+#endif
+
 inline BlockMasks ScanBlock(const char* block, bool highBytesStop) {
 #if defined(__SSE2__)
     return ScanBlockSse2(block, highBytesStop);
@@ -131,6 +175,16 @@ inline BlockMasks ScanBlock(const char* block, bool highBytesStop) {
     return ScanBlockPortable(block, highBytesStop);
 #endif
 }
+
+// The baseline block search as an object, the form Avx2BlockScan has.
+class BlockScan {
+public:
+    explicit BlockScan(bool highBytesStop) : highBytesStop_(highBytesStop) {}
+    BlockMasks operator()(const char* block) const { return ScanBlock(block, highBytesStop_); }
+
+private:
+    bool highBytesStop_;
+};
 
 // Walks the break candidates of [start, end) in order, one block mask at a time.
 class CandidateCursor {

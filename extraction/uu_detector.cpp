@@ -41,7 +41,7 @@ const LeadByteTable& SystemLeadBytes() {
 }
 
 BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes)
-    : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true) {
+    : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true), avxScan_(uu::AvxScanUsable()) {
     for (unsigned b = 0; b < 256; ++b) {
         anyLead_ = anyLead_ || lead_[b];
         if (b < 0x80 && lead_[b]) quietBlocksUsable_ = false;
@@ -122,6 +122,33 @@ struct QuietRun {
     }
 };
 
+// Inlined into each caller below, so that the block search is built for the caller's
+// instruction set.
+template <typename BlockScan>
+[[gnu::always_inline]] inline const char* PassQuietBlocks(QuietRun& run, const char* at, const char* const end,
+                                                          const BlockScan& scanBlock) {
+    QuietRun local = run;  // in registers; run lives in memory
+    while (static_cast<std::size_t>(end - at) >= uu::kBlockSize) {
+        const uu::BlockMasks masks = scanBlock(at);
+        if (!local.Quiet(masks)) break;
+        local.Pass(masks);
+        at += uu::kBlockSize;
+    }
+    run = local;
+    return at;
+}
+
+const char* PassQuietBlocksBaseline(QuietRun& run, const char* at, const char* end, bool highBytesStop) {
+    return PassQuietBlocks(run, at, end, uu::BlockScan(highBytesStop));
+}
+
+#if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
+__attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, const char* at, const char* end,
+                                                                 bool highBytesStop) {
+    return PassQuietBlocks(run, at, end, uu::Avx2BlockScan(highBytesStop));
+}
+#endif
+
 }  // namespace
 
 // Runs over the quiet blocks from at, entered at a character boundary with a settled or
@@ -129,12 +156,12 @@ struct QuietRun {
 const char* BeginLineScanner::SkipQuietBlocks(const char* at, const char* const end) {
     QuietRun run{line_.hasBreak, line_.restMatch, pendingMatch_, afterCr_, PieceFresh()};
     const char* const start = at;
-    while (static_cast<std::size_t>(end - at) >= uu::kBlockSize) {
-        const uu::BlockMasks masks = uu::ScanBlock(at, anyLead_);
-        if (!run.Quiet(masks)) break;
-        run.Pass(masks);
-        at += uu::kBlockSize;
-    }
+#if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
+    if (avxScan_)
+        at = PassQuietBlocksAvx2(run, at, end, anyLead_);
+    else
+#endif
+        at = PassQuietBlocksBaseline(run, at, end, anyLead_);
     if (at != start) {
         line_.hasBreak = run.hasBreak != 0;
         line_.inFirstPiece = run.hasBreak == 0;

@@ -73,6 +73,7 @@ private:
     LeadByteTable lead_;
     bool anyLead_;
     bool quietBlocksUsable_;  // no lead byte below 0x80, so a block without top bits holds none
+    bool avxScan_;            // the processor has AVX2 for the block search
 
     Piece piece_;
     LineState line_;

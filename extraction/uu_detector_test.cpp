@@ -421,6 +421,46 @@ TEST(UuByteSearch, BlockMasksFlagExactlyTheCandidates) {
     }
 }
 
+TEST(UuByteSearch, BlockScansAgreeWithByteOracle) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 20000; ++round) {
+        std::string block = RandomBlockBytes(rng, uu::kBlockSize);
+        // Letters b, and blocks without top bits or without code 26, now and then.
+        for (char& c : block)
+            if (rng() % 8 == 0) c = 'b';
+        if (round % 3 == 0)
+            for (char& c : block) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+        if (round % 5 == 0) std::replace(block.begin(), block.end(), '\x1a', '\x1b');
+        uu::BlockMasks expected{};
+        bool any26 = false, anyHigh = false;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const auto b = static_cast<unsigned char>(block[i]);
+            if (b == '\n') expected.lineFeeds |= std::uint64_t{1} << i;
+            if (b == '\r') expected.carriageReturns |= std::uint64_t{1} << i;
+            if (b == 'b') expected.letterB |= std::uint64_t{1} << i;
+            any26 = any26 || b == 0x1A;
+            anyHigh = anyHigh || b >= 0x80;
+        }
+        for (const bool highBytesStop : {false, true}) {
+            expected.stops = any26 || (highBytesStop && anyHigh);
+            std::vector<std::pair<const char*, uu::BlockMasks>> found = {
+                {"portable", uu::ScanBlockPortable(block.data(), highBytesStop)},
+                {"baseline", uu::BlockScan(highBytesStop)(block.data())},
+            };
+#if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
+            if (uu::AvxScanUsable()) found.push_back({"avx2", uu::Avx2BlockScan(highBytesStop)(block.data())});
+#endif
+            for (const auto& [name, masks] : found) {
+                SCOPED_TRACE(name);
+                ASSERT_EQ(masks.lineFeeds, expected.lineFeeds) << Printable(block);
+                ASSERT_EQ(masks.carriageReturns, expected.carriageReturns) << Printable(block);
+                ASSERT_EQ(masks.letterB, expected.letterB) << Printable(block);
+                ASSERT_EQ(masks.stops, expected.stops) << highBytesStop << " " << Printable(block);
+            }
+        }
+    }
+}
+
 TEST(UuByteSearch, CursorVisitsCandidatesInOrderWhileSkippingAhead) {
     std::mt19937 rng(11);
     for (int round = 0; round < 3000; ++round) {
