@@ -425,12 +425,17 @@ TEST(UuByteSearch, BlockScansAgreeWithByteOracle) {
     std::mt19937 rng(23);
     for (int round = 0; round < 20000; ++round) {
         std::string block = RandomBlockBytes(rng, uu::kBlockSize);
-        // Letters b, and blocks without top bits or without code 26, now and then.
+        // Letters b; blocks with top bits or code 26 at one place only, or nowhere.
         for (char& c : block)
             if (rng() % 8 == 0) c = 'b';
-        if (round % 3 == 0)
+        if (round % 3 == 0) {
             for (char& c : block) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
-        if (round % 5 == 0) std::replace(block.begin(), block.end(), '\x1a', '\x1b');
+            if (rng() % 2) block[rng() % block.size()] = static_cast<char>(0x80 | rng() % 128);
+        }
+        if (round % 2 == 0) {
+            std::replace(block.begin(), block.end(), '\x1a', '\x1b');
+            if (rng() % 2) block[rng() % block.size()] = '\x1a';
+        }
         uu::BlockMasks expected{};
         bool any26 = false, anyHigh = false;
         for (std::size_t i = 0; i < block.size(); ++i) {
