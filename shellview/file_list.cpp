@@ -1,8 +1,13 @@
 #include "shellview/file_list.h"
 
+#include <shlwapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
+
+#include "common/paths.h"
 
 #include "shellview/busy_scope.h"
 #include "shellview/folder_tree.h"
@@ -40,8 +45,11 @@ void FileList::Create(HWND parent, int controlId, const RECT& bounds) {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&classes);
     // LVS_SHAREIMAGELISTS: the system's image list must outlive the control.
+    // LVS_OWNERDATA: the control asks for names and icons of the items it draws, so a
+    // folder of thousands of files is shown without inserting each one.
     hwnd_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_LIST | LVS_SHAREIMAGELISTS, bounds.left,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_LIST | LVS_SHAREIMAGELISTS | LVS_OWNERDATA,
+                              bounds.left,
                               bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr),
                               nullptr);
@@ -53,7 +61,7 @@ void FileList::Create(HWND parent, int controlId, const RECT& bounds) {
     if (folder_) ReadFolder();
 }
 
-std::wstring FileList::Folder() const { return PathOfPidl(folder_.get()); }
+std::wstring FileList::Folder() const { return folderPath_; }
 
 void FileList::Reset() {
     if (tree_) ShowFolder(tree_->SelectedItem(), false);
@@ -62,6 +70,7 @@ void FileList::Reset() {
 void FileList::ShowFolder(LPCITEMIDLIST folder, bool force) {
     if (!force && desktop_ && SameItem(desktop_.get(), folder_.get(), folder)) return;
     folder_ = ClonePidl(folder);
+    folderPath_ = PathOfPidl(folder_.get());
     if (hwnd_) ReadFolder();
 }
 
@@ -118,7 +127,7 @@ void FileList::OnContextMenu(LPARAM position) {
     // The menu is for this one item: it alone is selected.
     ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED);
     ListView_SetItemState(hwnd_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    const UniquePidl item = CombinePidl(folder_.get(), entries_[index].get());
+    const UniquePidl item = AbsoluteItem(static_cast<size_t>(index));
     if (!item) return;
     if (onContextMenu)
         onContextMenu(item.get(), at);
@@ -126,32 +135,77 @@ void FileList::OnContextMenu(LPARAM position) {
         menu_.Show(hwnd_, item.get(), at, 0);
 }
 
-void FileList::OnGetDispInfo(NMLVDISPINFOW& info) const {
-    if (!(info.item.mask & LVIF_IMAGE)) return;
-    // Items are never sorted after insertion: the index is the entry's position.
+UniquePidl FileList::AbsoluteItem(size_t index) const {
+    const Entry& entry = entries_[index];
+    if (entry.pidl) return CombinePidl(folder_.get(), entry.pidl.get());
+    return ParsePath(desktop_.get(), JoinPath(folderPath_, entry.name));
+}
+
+void FileList::OnGetDispInfo(NMLVDISPINFOW& info) {
     if (info.item.iItem < 0 || static_cast<size_t>(info.item.iItem) >= entries_.size()) return;
-    const UniquePidl item = CombinePidl(folder_.get(), entries_[info.item.iItem].get());
-    info.item.iImage = item ? SmallIconIndex(item.get(), false) : 0;
-    info.item.mask |= LVIF_DI_SETITEM;
+    Entry& entry = entries_[static_cast<size_t>(info.item.iItem)];
+    if ((info.item.mask & LVIF_TEXT) && info.item.pszText && info.item.cchTextMax > 0)
+        ::StrCpyNW(info.item.pszText, entry.name.c_str(), info.item.cchTextMax);
+    if (info.item.mask & LVIF_IMAGE) {
+        if (entry.icon < 0) {
+            if (entry.pidl) {
+                const UniquePidl item = CombinePidl(folder_.get(), entry.pidl.get());
+                entry.icon = item ? SmallIconIndex(item.get(), false) : 0;
+            } else {
+                SHFILEINFOW file{};
+                const DWORD_PTR found = ::SHGetFileInfoW(JoinPath(folderPath_, entry.name).c_str(), 0, &file,
+                                                         sizeof file, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+                entry.icon = found ? file.iIcon : 0;
+            }
+        }
+        info.item.iImage = entry.icon;
+    }
 }
 
 void FileList::ReadFolder() {
     WaitCursor wait;
-    RedrawOff redraw(hwnd_);
-    ListView_DeleteAllItems(hwnd_);
+    // Reading the same folder again keeps the icons already looked up: asking the shell
+    // for a file's icon is slow, and a folder being unpacked into is read again and again.
+    std::unordered_map<std::wstring, int> knownIcons;
+    if (!folderPath_.empty() && folderPath_ == readPath_) {
+        for (const Entry& entry : entries_)
+            if (entry.icon >= 0) knownIcons.emplace(entry.name, entry.icon);
+    }
     entries_.clear();
-    if (!folder_) return;
+    readPath_ = folderPath_;
+    if (!folderPath_.empty()) {
+        ReadFileSystemFolder(folderPath_);
+        for (Entry& entry : entries_) {
+            if (const auto known = knownIcons.find(entry.name); known != knownIcons.end()) entry.icon = known->second;
+        }
+    } else if (folder_) {
+        ReadShellFolder();
+    }
+    // One change of the item count: nothing is inserted, so no redraw to hold off.
+    ListView_SetItemCountEx(hwnd_, static_cast<int>(entries_.size()), 0);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// Listed straight from the file system: the shell's enumeration asks for attributes and
+// names item by item, which makes re-reading a folder of many files slow.
+void FileList::ReadFileSystemFolder(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const FindHandle find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) entries_.push_back({found.cFileName, {}, -1});
+    } while (::FindNextFileW(find.get(), &found));
+    // The order Explorer shows: by name, digits compared as numbers.
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return ::StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });
+}
+
+void FileList::ReadShellFolder() {
     const ComPtr<IShellFolder> folder = BindFolder(desktop_.get(), folder_.get());
     if (!folder) return;
     for (ChildItem& child : EnumerateChildren(folder.get(), kEntryFlags, kEntryAttributes)) {
-        if (!IsFileToShow(child)) continue;
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = static_cast<int>(entries_.size());
-        item.pszText = child.name.data();
-        item.iImage = I_IMAGECALLBACK;
-        if (ListView_InsertItem(hwnd_, &item) < 0) continue;
-        entries_.push_back(std::move(child.pidl));
+        if (IsFileToShow(child)) entries_.push_back({std::move(child.name), std::move(child.pidl), -1});
     }
 }
 

@@ -53,14 +53,27 @@ private:
                                          DWORD_PTR self);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
-    void OnGetDispInfo(NMLVDISPINFOW& info) const;
+    void OnGetDispInfo(NMLVDISPINFOW& info);
     void ReadFolder();
+    void ReadFileSystemFolder(const std::wstring& path);
+    void ReadShellFolder();
+    UniquePidl AbsoluteItem(size_t index) const;
+
+    // One file shown. A file-system folder's entries carry only their names; their ID
+    // lists are made when a context menu needs one.
+    struct Entry {
+        std::wstring name;
+        UniquePidl pidl;  // relative to folder_; empty for file-system entries
+        int icon = -1;    // the system image list's index, looked up when first drawn
+    };
 
     HWND hwnd_ = nullptr;
     FolderTree* tree_ = nullptr;
     ComPtr<IShellFolder> desktop_;
     UniquePidl folder_;
-    std::vector<UniquePidl> entries_;  // relative to folder_, in the order of the items
+    std::wstring folderPath_;     // folder_'s file-system path; "" for a virtual folder
+    std::wstring readPath_;       // the file-system folder entries_ was read from
+    std::vector<Entry> entries_;  // in the order of the items
     ShellContextMenu menu_;
 };
 

@@ -37,6 +37,8 @@ bool IsFolderToShow(const ChildItem& child) { return (child.attributes & SFGAO_S
 struct FolderTree::Record {
     UniquePidl pidl;  // absolute
     bool childrenRead = false;
+    // For a file-system folder: its subfolders' names when its children were last read.
+    std::vector<std::wstring> subfolderNames;
 };
 
 FolderTree::FolderTree() = default;
@@ -245,7 +247,11 @@ void FolderTree::RefreshSelected() {
     WaitCursor wait;
     const std::wstring path = PathOfPidl(record->pidl.get());
     if (path.empty() || FolderExists(path)) {
-        ReadChildren(item);
+        // Most changes are files coming and going (an archiver unpacking into the folder);
+        // the shell's reading of the subfolders is slow in a folder of many files, so it
+        // is skipped while the subfolders are the ones already shown.
+        if (path.empty() || !record->childrenRead || SubfolderNames(path) != record->subfolderNames)
+            ReadChildren(item);
         FeedList(true);
         RestartWatcher();
         return;
@@ -351,6 +357,8 @@ void FolderTree::ReadChildren(HTREEITEM item) {
     Record* record = RecordOf(item);
     if (!record) return;
     record->childrenRead = true;
+    const std::wstring path = PathOfPidl(record->pidl.get());
+    record->subfolderNames = path.empty() ? std::vector<std::wstring>() : SubfolderNames(path);
     const ComPtr<IShellFolder> folder = BindFolder(desktop_.get(), record->pidl.get());
     std::vector<ChildItem> found;
     if (folder) found = EnumerateChildren(folder.get(), kFolderFlags, kFolderAttributes);

@@ -43,6 +43,9 @@ int SmallIconIndex(LPCITEMIDLIST absolute, bool open);
 HIMAGELIST SystemSmallImages();
 
 bool FolderExists(const std::wstring& path);
+// The names of a file-system folder's subfolders, sorted ("." and ".." left out): a quick
+// look that needs no shell folder.
+std::vector<std::wstring> SubfolderNames(const std::wstring& path);
 
 struct ChildItem {
     UniquePidl pidl;  // relative to the enumerated folder
