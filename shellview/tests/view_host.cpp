@@ -58,27 +58,6 @@ LRESULT HostWindow::OnNotify(const NMHDR& header) {
     return 0;
 }
 
-void PumpPending() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        PumpPending();
-        if (done()) return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) return false;
-        // Wakes on any message; the cap only re-checks conditions other threads change.
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 50)),
-                                    QS_ALLINPUT);
-    }
-}
-
 std::vector<std::wstring> ListNames(const FileList& list) {
     std::vector<std::wstring> names;
     const int count = ListView_GetItemCount(list.hwnd());

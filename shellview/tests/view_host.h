@@ -1,6 +1,6 @@
 #pragma once
 // Test fixtures for the shell views: a top-level host window that forwards WM_NOTIFY
-// like the program's main window, a bounded message pump, and readers of the controls.
+// like the program's main window, and readers of the controls.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -11,6 +11,7 @@
 
 #include "shellview/file_list.h"
 #include "shellview/folder_tree.h"
+#include "tests/support/gui_support.h"
 
 namespace tolvane::shellview::testing {
 
@@ -40,10 +41,8 @@ private:
     std::vector<FileList*> lists_;
 };
 
-// Dispatches this thread's messages until done() holds or timeoutMs passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
-// Dispatches what is queued now, without waiting.
-void PumpPending();
+using tolvane::testing::PumpPending;
+using tolvane::testing::PumpUntil;
 
 std::vector<std::wstring> ListNames(const FileList& list);
 std::vector<std::wstring> ChildCaptions(HWND tree, HTREEITEM parent);
