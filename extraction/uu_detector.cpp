@@ -79,8 +79,9 @@ namespace {
 // The scanner's line state while it runs over quiet blocks: blocks that hold no code 26,
 // no lead byte and no 'b' at the start of a piece, so that no piece in them can be a begin
 // line and the line feeds and carriage returns only move the held-over text along. The
-// flags are words of 0 or 1, combined without branches: in binary files a block has a
-// carriage return or not in no order the processor could guess.
+// flags are words of 0 or 1; while nothing is held over (nearly always) they are combined
+// without branches: in binary files a block has a carriage return or not in no order the
+// processor could guess.
 struct QuietRun {
     std::uint64_t hasBreak;
     std::uint64_t restMatch;
