@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -126,22 +128,46 @@ DataLine Classify(std::string_view line) {
     return {bodySize < significant ? LineKind::Short : LineKind::Data, count};
 }
 
-// Decodes the groups of four characters at chars into to, three bytes a group, and
-// gives false when a character is not one of uuencoding's. No branch per character.
+// Two groups (eight characters) at once, as the bytes of one 64-bit word: each character
+// less 32 and masked to six bits, the four of a group joined into 24 bits, written high
+// byte first. Writes six bytes and two of slack. Sets a top bit of bad when a character
+// lies outside blank to backquote (the tests for a byte below or above a bound that
+// hold for a whole word at once; borrows and carries only arise from such bytes).
+void DecodeTwoGroups(const char* chars, char* to, uint64_t& bad) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kEachByte = 0x0101010101010101ull;
+    uint64_t x;
+    std::memcpy(&x, chars, 8);
+    bad |= ((x - kEachByte * 32) & ~x) | ((x + kEachByte * (127 - 96)) | x);
+    const uint64_t sixBits = (x - kEachByte * 32) & (kEachByte * 63);
+    const uint64_t twelveBits = ((sixBits & 0x003F003F003F003Full) << 6) | ((sixBits >> 8) & 0x003F003F003F003Full);
+    const uint64_t groups = ((twelveBits & 0x00000FFF00000FFFull) << 12) | ((twelveBits >> 16) & 0x00000FFF00000FFFull);
+    const uint64_t first = __builtin_bswap32(static_cast<uint32_t>(groups)) >> 8;
+    const uint64_t second = __builtin_bswap32(static_cast<uint32_t>(groups >> 32)) >> 8;
+    const uint64_t bytes = first | second << 24;
+    std::memcpy(to, &bytes, 8);
+}
+
+// Decodes the groups of four characters at chars into to (room for 3 * groups + 2), three
+// bytes a group, and gives false when a character is not one of uuencoding's. No branch
+// per character.
 bool DecodeGroups(const char* chars, size_t groups, char* to) {
+    uint64_t bad = 0;
+    for (; groups >= 2; groups -= 2, chars += 8, to += 6) DecodeTwoGroups(chars, to, bad);
     unsigned seen = 0;
-    for (size_t g = 0; g < groups; ++g, chars += 4, to += 3) {
+    if (groups == 1) {
         const unsigned a = SixBits(chars[0]);
         const unsigned b = SixBits(chars[1]);
         const unsigned c = SixBits(chars[2]);
         const unsigned d = SixBits(chars[3]);
-        seen |= a | b | c | d;
+        seen = a | b | c | d;
         to[0] = static_cast<char>(a << 2 | b >> 4);
         to[1] = static_cast<char>(b << 4 | c >> 2);
         to[2] = static_cast<char>(c << 6 | d);
     }
-    return (seen & kInvalid) == 0;
+    return (bad & 0x8080808080808080ull) == 0 && (seen & kInvalid) == 0;
 }
+static_assert(3 * 21 + 2 <= kMaxLineBytes + 3, "a line's decoding room holds the slack");
 
 // Decodes the count bytes of a classified line into to (room for kMaxLineBytes + 3);
 // missing characters count as zero. False when a character of the line is not one of

@@ -174,6 +174,27 @@ TEST(UuExtractTest, BlocksCutShortAreReportedAndLeaveNothing) {
     }
 }
 
+// A data line of the right length with one character that uuencoding never uses, at
+// every place of the line: the line is not data, so the block is cut short before it.
+TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
+    const std::string whole = UuEncode(Random(450, 6), "victim.bin", UuStyle());
+    const size_t lineStart = whole.find('\n', whole.find('\n') + 1) + 1;  // the second data line
+    for (const char bad : {'\x1F', '\t', 'a', '\x7F', '\x80', '\xE1', '\xFF'}) {
+        // The first sixteen characters and the last twelve: every byte place of the
+        // eight-character steps, and the line's tail.
+        for (size_t at = 1; at <= 60; at = at == 16 ? 49 : at + 1) {
+            SCOPED_TRACE(::testing::Message() << "character " << static_cast<int>(static_cast<unsigned char>(bad)) << " at " << at);
+            std::string message = whole;
+            message[lineStart + at] = bad;
+            Sandbox sandbox;
+            const Report report = sandbox.Unpack(message);
+            EXPECT_EQ(sandbox.Inside(), Tree{});
+            ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+            EXPECT_EQ(report.problems[0], L"victim.bin: the uuencoded data is cut short (no end line); not decoded");
+        }
+    }
+}
+
 TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {
     struct NameCase {
         std::string name;
