@@ -2,17 +2,13 @@
 
 #include <string>
 
+#include "common/window_text.h"
+
 namespace tolvane {
 namespace {
 
 constexpr int kGlyphSize = 16;
 constexpr int kSpacing = 4;  // between picture and text
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 void DrawGlyph(HDC dc, HBITMAP glyphs, int x, int y, bool disabled) {
     HDC source = ::CreateCompatibleDC(dc);

@@ -4,6 +4,7 @@
 
 #include "archiver/unpack.h"
 #include "common/messages.h"
+#include "common/utf8.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -34,9 +35,7 @@ bool ApplySwitch(const std::wstring& arg, Switches& switches) {
 void WriteTo(DWORD which, const std::wstring& text) {
     const HANDLE handle = ::GetStdHandle(which);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    const std::string bytes = Utf8(text);
     DWORD written = 0;
     ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

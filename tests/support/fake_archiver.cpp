@@ -5,20 +5,16 @@
 
 #include <string>
 
+#include "common/utf8.h"
+
+using tolvane::Utf8;
+
 namespace {
 
 std::wstring Env(const wchar_t* name) {
     wchar_t value[32768];
     const DWORD length = ::GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
     return length && length < std::size(value) ? std::wstring(value, length) : std::wstring();
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
 }
 
 }  // namespace

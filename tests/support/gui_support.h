@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "common/window_text.h"
+
 namespace tolvane::testing {
 
 // Handles this thread's messages until done() holds or timeoutMs passes; says which.
@@ -17,6 +19,6 @@ void PumpPending();
 // Saves what the screen shows of the window, frame and title bar included, as a 24-bit BMP.
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmpPath);
 
-std::wstring WindowText(HWND window);
+using tolvane::WindowText;
 
 }  // namespace tolvane::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/utf8.h"
 
 namespace tolvane::testing {
 
@@ -54,7 +55,7 @@ private:
     std::vector<Message> messages_;
 };
 
-std::string Utf8(std::wstring_view text);
-std::wstring Wide(std::string_view utf8);
+using tolvane::Utf8;
+using tolvane::Wide;
 
 }  // namespace tolvane::testing
