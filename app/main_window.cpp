@@ -220,12 +220,8 @@ void TForm1::FormResize() {
     Place(BitBtn1, l.goButton);
 }
 
-void TForm1::FormShow() {
-    if (showing_) return;  // applying a stored placement shows the window again
-    showing_ = true;
-    FormStorage1.RestoreOnShow(hwnd_);
-    showing_ = false;
-}
+// Applying a stored placement shows the window again; the store ignores that nested show.
+void TForm1::FormShow() { FormStorage1.RestoreOnShow(hwnd_); }
 
 void TForm1::FormClose() {
     FormStorage1.SaveOnCloseGranted(hwnd_);

@@ -62,7 +62,6 @@ private:
     FormStorage FormStorage1;
     GradientCaption RxGradientCaption1;
     std::unique_ptr<TempCopies> tempCopies_;
-    bool showing_ = false;
 };
 
 }  // namespace tolvane
