@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "common/redraw_lock.h"
+
 namespace tolvane {
 namespace {
-
-constexpr UINT_PTR kSubclassId = 0x47524443;  // "GRDC"
 
 // With desktop composition the system draws the frame itself and our painting would never
 // show; with non-client rendering off, the frame is drawn the classic way, through
@@ -31,7 +31,7 @@ void GradientCaption::Attach(HWND window, std::wstring text) {
     text_ = std::move(text);
     LoadCaptionFont();
     active_ = ::GetActiveWindow() == window;
-    if (!::SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return;
+    if (!hook_.Install(window, HookProc, this)) return;
     window_ = window;
     SetCompositedFrame(window_, false);
     RedrawFrame(window_);
@@ -40,24 +40,30 @@ void GradientCaption::Attach(HWND window, std::wstring text) {
 void GradientCaption::Detach() {
     if (!window_) return;
     HWND window = std::exchange(window_, nullptr);
-    ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+    hook_.Remove();
     SetCompositedFrame(window, true);
     RedrawFrame(window);
 }
 
-LRESULT CALLBACK GradientCaption::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                               DWORD_PTR self) {
+LRESULT GradientCaption::HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* caption = static_cast<GradientCaption*>(self);
     if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
-        reinterpret_cast<GradientCaption*>(self)->window_ = nullptr;
-        return ::DefSubclassProc(window, message, wParam, lParam);
+        caption->window_ = nullptr;
+        return WindowHook::CallPrevious(window, message, wParam, lParam);
     }
-    return reinterpret_cast<GradientCaption*>(self)->OnMessage(message, wParam, lParam);
+    return caption->OnMessage(message, wParam, lParam);
 }
 
 LRESULT GradientCaption::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+        // The band shows its own fixed text, so a new window text changes nothing on the
+        // screen; the default would paint the system's title bar with it and leave the
+        // band to be painted over it again.
+        const RedrawLock lock(window_);
+        return WindowHook::CallPrevious(window_, message, wParam, lParam);
+    }
     if (message == WM_NCACTIVATE) active_ = wParam != FALSE;
-    const LRESULT result = ::DefSubclassProc(window_, message, wParam, lParam);
+    const LRESULT result = WindowHook::CallPrevious(window_, message, wParam, lParam);
     AfterDefault(message, wParam, lParam);
     return result;
 }
@@ -67,7 +73,6 @@ LRESULT GradientCaption::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void GradientCaption::AfterDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCPAINT:
-    case WM_SETTEXT:  // the default draws the new window text in the title bar at once
     case WM_SETICON:
     case WM_SYSCOLORCHANGE:
     case WM_SIZE:  // the gradient spreads over the band's width, so all of it changes

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "common/window_hook.h"
 
 namespace tolvane {
 
@@ -26,8 +27,7 @@ public:
     bool attached() const { return window_ != nullptr; }
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
+    static LRESULT HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void AfterDefault(UINT message, WPARAM wParam, LPARAM lParam);
     void PaintBand() const;
@@ -38,6 +38,7 @@ private:
     std::wstring text_;
     GdiObject font_;
     bool active_ = false;
+    WindowHook hook_;
 };
 
 // The painting itself, testable on a memory DC: a 64-step gradient from the window-text

@@ -4,10 +4,13 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "common/paths.h"
+#include "common/redraw_lock.h"
 
 #include "shellview/busy_scope.h"
 #include "shellview/folder_tree.h"
@@ -17,7 +20,6 @@ namespace tolvane::shellview {
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 // Folders are enumerated too: an archive the shell browses as a folder (SFGAO_STREAM)
 // is still a file to us.
 constexpr SHCONTF kEntryFlags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN;
@@ -35,7 +37,7 @@ FileList::~FileList() {
     if (tree_) tree_->list_ = nullptr;
     if (hwnd_) {
         const HWND window = hwnd_;
-        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+        hook_.Remove();
         hwnd_ = nullptr;
         ::DestroyWindow(window);
     }
@@ -54,7 +56,7 @@ void FileList::Create(HWND parent, int controlId, const RECT& bounds) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr),
                               nullptr);
     if (!hwnd_) return;
-    ::SetWindowSubclass(hwnd_, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    hook_.Install(hwnd_, HookProc, this);
     ListView_SetImageList(hwnd_, SystemSmallImages(), LVSIL_SMALL);
     desktop_ = DesktopFolder();
     // A folder given before the window existed is read now.
@@ -63,12 +65,23 @@ void FileList::Create(HWND parent, int controlId, const RECT& bounds) {
 
 std::wstring FileList::Folder() const { return folderPath_; }
 
+const std::vector<std::wstring>* FileList::SubfoldersRead(const std::wstring& path) const {
+    return !path.empty() && path == readPath_ ? &subfolders_ : nullptr;
+}
+
 void FileList::Reset() {
     if (tree_) ShowFolder(tree_->SelectedItem(), false);
 }
 
 void FileList::ShowFolder(LPCITEMIDLIST folder, bool force) {
     if (!force && desktop_ && SameItem(desktop_.get(), folder_.get(), folder)) return;
+    // Asking the shell for a path is slow; the folder read again keeps the one it has.
+    const bool samePidl = folder_ && folder && ::ILGetSize(folder) == ::ILGetSize(folder_.get()) &&
+                          std::memcmp(folder, folder_.get(), ::ILGetSize(folder)) == 0;
+    if (samePidl && hwnd_) {
+        ReadFolder();
+        return;
+    }
     folder_ = ClonePidl(folder);
     folderPath_ = PathOfPidl(folder_.get());
     if (hwnd_) ReadFolder();
@@ -79,19 +92,20 @@ LRESULT FileList::OnNotify(const NMHDR& header) {
         // The control hands us its own structure to fill in.
         OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
     }
+    if (header.code == NM_CUSTOMDRAW) return OnCustomDraw(reinterpret_cast<const NMLVCUSTOMDRAW&>(header));
     // NM_RCLICK left unhandled makes the control send itself WM_CONTEXTMENU.
     return 0;
 }
 
-LRESULT CALLBACK FileList::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                        DWORD_PTR self) {
-    auto* list = reinterpret_cast<FileList*>(self);
+LRESULT FileList::HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* list = static_cast<FileList*>(self);
     if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
         list->hwnd_ = nullptr;
         list->entries_.clear();
-        return ::DefSubclassProc(window, message, wParam, lParam);
+        return WindowHook::CallPrevious(window, message, wParam, lParam);
     }
+    // See RedrawLock: the control would lay itself out and repaint.
+    if (RedrawLock::IsVisibilityChangeOnly(message, wParam, lParam)) return 0;
     LRESULT result = 0;
     if (list->menu_.HandleMenuMessage(message, wParam, lParam, result)) return result;
     switch (message) {
@@ -103,7 +117,7 @@ LRESULT CALLBACK FileList::SubclassProc(HWND window, UINT message, WPARAM wParam
         list->OnContextMenu(lParam);
         return 0;
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return WindowHook::CallPrevious(window, message, wParam, lParam);
 }
 
 void FileList::OnContextMenu(LPARAM position) {
@@ -143,59 +157,186 @@ UniquePidl FileList::AbsoluteItem(size_t index) const {
 
 void FileList::OnGetDispInfo(NMLVDISPINFOW& info) {
     if (info.item.iItem < 0 || static_cast<size_t>(info.item.iItem) >= entries_.size()) return;
-    Entry& entry = entries_[static_cast<size_t>(info.item.iItem)];
+    const Entry& entry = entries_[static_cast<size_t>(info.item.iItem)];
     if ((info.item.mask & LVIF_TEXT) && info.item.pszText && info.item.cchTextMax > 0)
         ::StrCpyNW(info.item.pszText, entry.name.c_str(), info.item.cchTextMax);
-    if (info.item.mask & LVIF_IMAGE) {
-        if (entry.icon < 0) {
-            if (entry.pidl) {
-                const UniquePidl item = CombinePidl(folder_.get(), entry.pidl.get());
-                entry.icon = item ? SmallIconIndex(item.get(), false) : 0;
-            } else {
-                SHFILEINFOW file{};
-                const DWORD_PTR found = ::SHGetFileInfoW(JoinPath(folderPath_, entry.name).c_str(), 0, &file,
-                                                         sizeof file, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-                entry.icon = found ? file.iIcon : 0;
-            }
-        }
-        info.item.iImage = entry.icon;
+    // The control keeps the icon's room but leaves the icon to us (see DrawItemIcon).
+    if (info.item.mask & LVIF_IMAGE) info.item.iImage = I_IMAGENONE;
+}
+
+LRESULT FileList::OnCustomDraw(const NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        // Asked once a painting: each of these is a round trip to the server under Wine.
+        paint_ = {::GetFocus() == hwnd_, ListView_GetBkColor(hwnd_), ListView_GetImageList(hwnd_, LVSIL_SMALL)};
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPOSTPAINT:
+        DrawItemIcon(draw.nmcd.hdc, draw.nmcd.dwItemSpec);
+        break;
     }
+    return CDRF_DODEFAULT;
+}
+
+// Where and how the control would draw the icon itself. A selected item of the focused
+// list gets the image list's selected look; every other icon is copied from the strip.
+void FileList::DrawItemIcon(HDC dc, size_t index) {
+    if (index >= entries_.size()) return;
+    RECT place{};
+    place.left = LVIR_ICON;
+    if (!::SendMessageW(hwnd_, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&place))) return;
+    const int icon = IconOf(index);
+    const bool selectedLook =
+        paint_.focused && (ListView_GetItemState(hwnd_, static_cast<int>(index), LVIS_SELECTED) & LVIS_SELECTED);
+    if (!selectedLook && iconStrip_.Draw(paint_.images, icon, paint_.background, dc, place.left, place.top)) return;
+    ImageList_DrawEx(paint_.images, icon, dc, place.left, place.top, 0, 0, paint_.background, CLR_DEFAULT,
+                     selectedLook ? ILD_SELECTED : ILD_NORMAL);
+}
+
+// The system image list's index of the entry's small icon, looked up once.
+int FileList::IconOf(size_t index) {
+    Entry& entry = entries_[index];
+    if (entry.icon >= 0) return entry.icon;
+    if (entry.pidl) {
+        const UniquePidl item = CombinePidl(folder_.get(), entry.pidl.get());
+        entry.icon = item ? SmallIconIndex(item.get(), false) : 0;
+    } else {
+        SHFILEINFOW file{};
+        const DWORD_PTR found = ::SHGetFileInfoW(JoinPath(folderPath_, entry.name).c_str(), 0, &file, sizeof file,
+                                                 SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        entry.icon = found ? file.iIcon : 0;
+    }
+    return entry.icon;
 }
 
 void FileList::ReadFolder() {
     WaitCursor wait;
-    // Reading the same folder again keeps the icons already looked up: asking the shell
-    // for a file's icon is slow, and a folder being unpacked into is read again and again.
-    std::unordered_map<std::wstring, int> knownIcons;
-    if (!folderPath_.empty() && folderPath_ == readPath_) {
-        for (const Entry& entry : entries_)
-            if (entry.icon >= 0) knownIcons.emplace(entry.name, entry.icon);
-    }
-    entries_.clear();
+    const bool sameFolder = !folderPath_.empty() && folderPath_ == readPath_;
+    std::vector<Entry> previous = std::exchange(entries_, {});
     readPath_ = folderPath_;
     if (!folderPath_.empty()) {
         ReadFileSystemFolder(folderPath_);
-        for (Entry& entry : entries_) {
-            if (const auto known = knownIcons.find(entry.name); known != knownIcons.end()) entry.icon = known->second;
-        }
+        if (sameFolder) KeepIcons(previous);
     } else if (folder_) {
+        subfolders_.clear();
         ReadShellFolder();
     }
-    // One change of the item count: nothing is inserted, so no redraw to hold off.
+    if (sameFolder)
+        ShowChangedEntries(FirstDifference(previous, entries_), previous.size());
+    else
+        ShowNewEntries();
+}
+
+// Reading the same folder again keeps the icons already looked up: asking the shell for
+// a file's icon is slow, and a folder being unpacked into is read again and again.
+void FileList::KeepIcons(const std::vector<Entry>& previous) {
+    std::unordered_map<std::wstring, int> knownIcons;
+    for (const Entry& entry : previous)
+        if (entry.icon >= 0) knownIcons.emplace(entry.name, entry.icon);
+    for (Entry& entry : entries_) {
+        if (const auto known = knownIcons.find(entry.name); known != knownIcons.end()) entry.icon = known->second;
+    }
+}
+
+size_t FileList::FirstDifference(const std::vector<Entry>& before, const std::vector<Entry>& after) {
+    const size_t common = std::min(before.size(), after.size());
+    size_t index = 0;
+    while (index < common && before[index].name == after[index].name) ++index;
+    return index;
+}
+
+// Another folder: shown from its start with nothing selected. Nothing is inserted, so
+// one change of the item count is all the control needs.
+void FileList::ShowNewEntries() {
+    ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(hwnd_, static_cast<int>(entries_.size()), 0);
+    if (!entries_.empty()) ListView_EnsureVisible(hwnd_, 0, FALSE);
     ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// The same folder read again, most often while an archiver unpacks into it: only what
+// changed is painted. The count is set with painting held off, since Wine's list view
+// repaints its scroll bars on the spot several times over for each change of the count,
+// which costs more than reading the folder.
+void FileList::ShowChangedEntries(size_t firstChanged, size_t previousCount) {
+    const ViewState before = CurrentViewState();
+    {
+        const RedrawLock lock(hwnd_);
+        ListView_SetItemCountEx(hwnd_, static_cast<int>(entries_.size()), LVSICF_NOINVALIDATEALL);
+    }
+    const ViewState after = CurrentViewState();
+    // Scrolled, scroll bars come or gone, or items gone from the end: all is repainted.
+    if (after.style != before.style || after.columnWidth != before.columnWidth ||
+        after.scroll[0].pos != before.scroll[0].pos || after.scroll[1].pos != before.scroll[1].pos ||
+        entries_.size() < previousCount) {
+        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        return;
+    }
+    // A longer list leaves the items in place and only changes a scroll bar's range.
+    if (after.scroll[0] != before.scroll[0]) RedrawScrollBar(SB_HORZ);
+    if (after.scroll[1] != before.scroll[1]) RedrawScrollBar(SB_VERT);
+    InvalidateItemsFrom(firstChanged);
+}
+
+// Setting a bar's values again with redrawing asked for draws that bar alone, at once;
+// the frame around it and the items stay as they are.
+void FileList::RedrawScrollBar(int bar) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (::GetScrollInfo(hwnd_, bar, &info)) ::SetScrollInfo(hwnd_, bar, &info, TRUE);
+}
+
+FileList::ViewState FileList::CurrentViewState() const {
+    ViewState state;
+    state.style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
+    state.columnWidth = ListView_GetColumnWidth(hwnd_, 0);
+    const int bars[] = {SB_HORZ, SB_VERT};
+    for (int i = 0; i < 2; ++i) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        if (::GetScrollInfo(hwnd_, bars[i], &info)) state.scroll[i] = {info.nMin, info.nMax, info.nPage, info.nPos};
+    }
+    return state;
+}
+
+// In list mode the items run down a column and on into the next, so an item's change
+// moves every item after it: the rest of its column and all columns to its right.
+void FileList::InvalidateItemsFrom(size_t firstChanged) {
+    const size_t first = std::max(firstChanged, static_cast<size_t>(std::max(ListView_GetTopIndex(hwnd_), 0)));
+    if (first >= entries_.size()) return;
+    RECT item;
+    if (!ListView_GetItemRect(hwnd_, static_cast<int>(first), &item, LVIR_BOUNDS)) {
+        ::InvalidateRect(hwnd_, nullptr, TRUE);
+        return;
+    }
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const LONG columnRight = item.left + ListView_GetColumnWidth(hwnd_, 0);
+    const RECT restOfColumn{item.left, item.top, columnRight, client.bottom};
+    const RECT columnsAfter{columnRight, client.top, client.right, client.bottom};
+    ::InvalidateRect(hwnd_, &restOfColumn, TRUE);
+    ::InvalidateRect(hwnd_, &columnsAfter, TRUE);
 }
 
 // Listed straight from the file system: the shell's enumeration asks for attributes and
 // names item by item, which makes re-reading a folder of many files slow.
 void FileList::ReadFileSystemFolder(const std::wstring& path) {
+    subfolders_.clear();
     WIN32_FIND_DATAW found;
     const FindHandle find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) entries_.push_back({found.cFileName, {}, -1});
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            entries_.push_back({found.cFileName, {}, -1});
+        } else if (std::wstring_view name = found.cFileName; name != L"." && name != L"..") {
+            subfolders_.emplace_back(name);
+        }
     } while (::FindNextFileW(find.get(), &found));
+    std::sort(subfolders_.begin(), subfolders_.end());
     // The order Explorer shows: by name, digits compared as numbers.
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return ::StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "common/window_hook.h"
 #include "shellview/context_menu.h"
+#include "shellview/icon_strip.h"
 
 namespace tolvane::shellview {
 
@@ -32,6 +34,9 @@ public:
     HWND hwnd() const { return hwnd_; }
     // The file-system path of the folder shown; "" when none or virtual.
     std::wstring Folder() const;
+    // The subfolder names (sorted) met while path was last read, when it is the
+    // file-system folder shown; nullptr otherwise.
+    const std::vector<std::wstring>* SubfoldersRead(const std::wstring& path) const;
     // Takes the linked tree's selected folder now, reading it only when it differs from
     // the folder shown.
     void Reset();
@@ -49,11 +54,13 @@ public:
 private:
     friend class FolderTree;
 
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
+    static LRESULT HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
     void OnGetDispInfo(NMLVDISPINFOW& info);
+    LRESULT OnCustomDraw(const NMLVCUSTOMDRAW& draw);
+    void DrawItemIcon(HDC dc, size_t index);
+    int IconOf(size_t index);
     void ReadFolder();
     void ReadFileSystemFolder(const std::wstring& path);
     void ReadShellFolder();
@@ -67,6 +74,27 @@ private:
         int icon = -1;    // the system image list's index, looked up when first drawn
     };
 
+    // What decides where the items stand on the screen.
+    struct ViewState {
+        struct Scroll {
+            int min = 0, max = 0;
+            UINT page = 0;
+            int pos = 0;
+            bool operator==(const Scroll&) const = default;
+        };
+        LONG_PTR style = 0;  // the scroll-bar bits
+        int columnWidth = 0;
+        Scroll scroll[2];
+        bool operator==(const ViewState&) const = default;
+    };
+    ViewState CurrentViewState() const;
+    static size_t FirstDifference(const std::vector<Entry>& before, const std::vector<Entry>& after);
+    void KeepIcons(const std::vector<Entry>& previous);
+    void ShowNewEntries();
+    void ShowChangedEntries(size_t firstChanged, size_t previousCount);
+    void InvalidateItemsFrom(size_t firstChanged);
+    void RedrawScrollBar(int bar);
+
     HWND hwnd_ = nullptr;
     FolderTree* tree_ = nullptr;
     ComPtr<IShellFolder> desktop_;
@@ -74,7 +102,15 @@ private:
     std::wstring folderPath_;     // folder_'s file-system path; "" for a virtual folder
     std::wstring readPath_;       // the file-system folder entries_ was read from
     std::vector<Entry> entries_;  // in the order of the items
+    std::vector<std::wstring> subfolders_;  // met in readPath_, sorted
     ShellContextMenu menu_;
+    IconStrip iconStrip_;
+    struct PaintState {
+        bool focused = false;
+        COLORREF background = CLR_NONE;
+        HIMAGELIST images = nullptr;
+    } paint_;  // taken when a painting starts
+    WindowHook hook_;
 };
 
 }  // namespace tolvane::shellview

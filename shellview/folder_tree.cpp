@@ -15,7 +15,6 @@ namespace tolvane::shellview {
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 // The tree-view control keeps timers of its own at small ids.
 constexpr UINT_PTR kReadDelayTimer = 0x5456;
 constexpr UINT kReadDelayMs = 500;
@@ -36,6 +35,13 @@ bool IsFolderToShow(const ChildItem& child) { return (child.attributes & SFGAO_S
 
 struct FolderTree::Record {
     UniquePidl pidl;  // absolute
+    // The shell takes long to name a folder, reading each folder on the way for a
+    // localised name; the name of an ID list does not change, so it is asked once.
+    const std::wstring& Path() const {
+        if (!path) path = PathOfPidl(pidl.get());
+        return *path;
+    }
+    mutable std::optional<std::wstring> path;  // "" for a virtual folder
     bool childrenRead = false;
     // For a file-system folder: its subfolders' names when its children were last read.
     std::vector<std::wstring> subfolderNames;
@@ -49,7 +55,7 @@ FolderTree::~FolderTree() {
         // Detach first: the parent stops forwarding to us once hwnd() is null.
         const HWND window = hwnd_;
         OnDestroy();
-        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+        hook_.Remove();
         hwnd_ = nullptr;
         ::DestroyWindow(window);
     }
@@ -65,7 +71,7 @@ void FolderTree::Create(HWND parent, int controlId, const RECT& bounds) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr),
                               nullptr);
     if (!hwnd_) return;
-    ::SetWindowSubclass(hwnd_, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    hook_.Install(hwnd_, HookProc, this);
     TreeView_SetIndent(hwnd_, kIndent);
     TreeView_SetImageList(hwnd_, SystemSmallImages(), TVSIL_NORMAL);
     desktop_ = DesktopFolder();
@@ -90,7 +96,10 @@ void FolderTree::LinkList(FileList* list) {
     }
 }
 
-std::wstring FolderTree::Directory() const { return hwnd_ ? PathOfPidl(SelectedItem()) : std::wstring(); }
+std::wstring FolderTree::Directory() const {
+    const Record* record = hwnd_ ? RecordOf(TreeView_GetSelection(hwnd_)) : nullptr;
+    return record ? record->Path() : std::wstring();
+}
 
 void FolderTree::SetDirectory(const std::wstring& path) {
     if (!hwnd_) {
@@ -167,13 +176,11 @@ LRESULT FolderTree::OnNotify(const NMHDR& header) {
     }
 }
 
-LRESULT CALLBACK FolderTree::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR self) {
-    auto* tree = reinterpret_cast<FolderTree*>(self);
+LRESULT FolderTree::HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* tree = static_cast<FolderTree*>(self);
     if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
         tree->hwnd_ = nullptr;
-        return ::DefSubclassProc(window, message, wParam, lParam);
+        return WindowHook::CallPrevious(window, message, wParam, lParam);
     }
     LRESULT result = 0;
     if (tree->menu_.HandleMenuMessage(message, wParam, lParam, result)) return result;
@@ -197,7 +204,7 @@ LRESULT CALLBACK FolderTree::SubclassProc(HWND window, UINT message, WPARAM wPar
         tree->OnDestroy();
         break;
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return WindowHook::CallPrevious(window, message, wParam, lParam);
 }
 
 void FolderTree::OnContextMenu(LPARAM position) {
@@ -245,14 +252,15 @@ void FolderTree::RefreshSelected() {
     const Record* record = RecordOf(item);
     if (!record) return;
     WaitCursor wait;
-    const std::wstring path = PathOfPidl(record->pidl.get());
+    const std::wstring path = record->Path();
     if (path.empty() || FolderExists(path)) {
-        // Most changes are files coming and going (an archiver unpacking into the folder);
-        // the shell's reading of the subfolders is slow in a folder of many files, so it
-        // is skipped while the subfolders are the ones already shown.
-        if (path.empty() || !record->childrenRead || SubfolderNames(path) != record->subfolderNames)
-            ReadChildren(item);
+        // The list reads the folder first: its reading also names the subfolders, so the
+        // folder is listed once. Most changes are files coming and going (an archiver
+        // unpacking into the folder); the shell's reading of the subfolders is slow in a
+        // folder of many files, so it is skipped while they are the ones already shown.
         FeedList(true);
+        if (path.empty() || !record->childrenRead || CurrentSubfolders(path) != record->subfolderNames)
+            ReadChildren(item);
         RestartWatcher();
         return;
     }
@@ -261,7 +269,7 @@ void FolderTree::RefreshSelected() {
     HTREEITEM parent = TreeView_GetParent(hwnd_, item);
     while (parent) {
         const Record* above = RecordOf(parent);
-        const std::wstring abovePath = above ? PathOfPidl(above->pidl.get()) : std::wstring();
+        const std::wstring abovePath = above ? above->Path() : std::wstring();
         if (abovePath.empty() || FolderExists(abovePath)) break;
         parent = TreeView_GetParent(hwnd_, parent);
     }
@@ -357,8 +365,8 @@ void FolderTree::ReadChildren(HTREEITEM item) {
     Record* record = RecordOf(item);
     if (!record) return;
     record->childrenRead = true;
-    const std::wstring path = PathOfPidl(record->pidl.get());
-    record->subfolderNames = path.empty() ? std::vector<std::wstring>() : SubfolderNames(path);
+    const std::wstring path = record->Path();
+    record->subfolderNames = path.empty() ? std::vector<std::wstring>() : CurrentSubfolders(path);
     const ComPtr<IShellFolder> folder = BindFolder(desktop_.get(), record->pidl.get());
     std::vector<ChildItem> found;
     if (folder) found = EnumerateChildren(folder.get(), kFolderFlags, kFolderAttributes);
@@ -442,6 +450,11 @@ void FolderTree::RestartWatcher() {
     ++watchToken_;
     const std::wstring path = Directory();
     if (!path.empty()) watcher_.Start(path, hwnd_, FolderChangedMessage(), watchToken_);
+}
+
+std::vector<std::wstring> FolderTree::CurrentSubfolders(const std::wstring& path) const {
+    if (const auto* read = list_ ? list_->SubfoldersRead(path) : nullptr) return *read;
+    return SubfolderNames(path);
 }
 
 void FolderTree::FeedList(bool force) {

@@ -15,8 +15,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/handles.h"
+#include "common/window_hook.h"
 #include "shellview/context_menu.h"
 #include "shellview/folder_watcher.h"
 
@@ -63,12 +65,12 @@ private:
     friend class FileList;
     struct Record;
 
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
+    static LRESULT HookProc(void* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
     void OnFolderChanged(WPARAM token);
     void RefreshSelected();
+    std::vector<std::wstring> CurrentSubfolders(const std::wstring& path) const;
     void OnReadDelayElapsed();
     void OnDestroy();
 
@@ -97,6 +99,7 @@ private:
     bool listFed_ = false;
     bool quiet_ = false;  // selection changes made by the tree's own rebuilding
     ShellContextMenu menu_;
+    WindowHook hook_;
 };
 
 }  // namespace tolvane::shellview

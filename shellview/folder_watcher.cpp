@@ -6,11 +6,13 @@ namespace tolvane::shellview {
 
 namespace {
 
-// What the thread gets: the handles it waits on and where to post. The watcher owns
-// the handles and joins the thread before it closes them.
+// What the thread gets: the change notification, which it closes as soon as it has
+// fired (the system then stops tracking the folder for us, while an archiver may still be
+// writing into it), and the stop event, which the watcher owns and closes only after
+// joining the thread.
 struct WatchJob {
+    ChangeNotificationHandle change;
     HANDLE stop;
-    HANDLE change;
     HWND window;
     UINT message;
     WPARAM token;
@@ -18,8 +20,9 @@ struct WatchJob {
 
 DWORD WINAPI WatchThread(void* parameter) {
     const std::unique_ptr<WatchJob> job(static_cast<WatchJob*>(parameter));
-    const HANDLE handles[] = {job->stop, job->change};
+    const HANDLE handles[] = {job->stop, job->change.get()};
     const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    job->change.reset();
     if (result == WAIT_OBJECT_0 + 1) ::PostMessageW(job->window, job->message, job->token, 0);
     return 0;
 }
@@ -37,11 +40,10 @@ bool FolderWatcher::Start(const std::wstring& folder, HWND window, UINT message,
     if (!change) return false;
     KernelHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stop) return false;
-    auto job = std::make_unique<WatchJob>(WatchJob{stop.get(), change.get(), window, message, token});
+    auto job = std::make_unique<WatchJob>(WatchJob{std::move(change), stop.get(), window, message, token});
     KernelHandle thread(::CreateThread(nullptr, 0, WatchThread, job.get(), 0, nullptr));
     if (!thread) return false;
     job.release();  // the thread owns it now
-    change_ = std::move(change);
     stop_ = std::move(stop);
     thread_ = std::move(thread);
     return true;
@@ -54,7 +56,6 @@ void FolderWatcher::Stop() {
     }
     thread_.reset();
     stop_.reset();
-    change_.reset();
 }
 
 }  // namespace tolvane::shellview

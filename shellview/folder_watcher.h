@@ -28,7 +28,6 @@ public:
     bool running() const { return thread_.valid(); }
 
 private:
-    ChangeNotificationHandle change_;
     KernelHandle stop_;
     KernelHandle thread_;
 };
