@@ -6,7 +6,7 @@
 #include <string>
 
 #include "caption/gradient_caption.h"
-#include "caption/test_canvas.h"
+#include "tests/support/canvas.h"
 #include "common/handles.h"
 #include "tests/support/test_support.h"
 

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "caption/gradient_caption.h"
-#include "caption/test_canvas.h"
+#include "common/window_text.h"
+#include "tests/support/canvas.h"
 #include "common/handles.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +118,9 @@ TEST(GradientCaption, TheBandKeepsItsOwnTextWhateverTheWindowText) {
         // The comparison can tell the texts apart.
         EXPECT_GT(DifferenceFromPainted(window.get(), captured, step.active, L"other"), 0);
     }
+    // The window's own text is still what was set last, for the taskbar and others.
+    EXPECT_EQ(WindowText(window.get()), L"b.nws");
+    EXPECT_TRUE(::IsWindowVisible(window.get()));
 }
 
 TEST(GradientCaption, DetachingGivesTheTitleBarBackToTheSystem) {
