@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
-#include <string_view>
 #include <utility>
 
 #include "common/paths.h"
@@ -167,7 +166,8 @@ void FileList::OnGetDispInfo(NMLVDISPINFOW& info) {
 LRESULT FileList::OnCustomDraw(const NMLVCUSTOMDRAW& draw) {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-        // Asked once a painting: each of these is a round trip to the server under Wine.
+        // Asked once a painting rather than once an item; GetFocus is a round trip to
+        // the server under Wine.
         paint_ = {::GetFocus() == hwnd_, ListView_GetBkColor(hwnd_), ListView_GetImageList(hwnd_, LVSIL_SMALL)};
         return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
@@ -183,9 +183,8 @@ LRESULT FileList::OnCustomDraw(const NMLVCUSTOMDRAW& draw) {
 // list gets the image list's selected look; every other icon is copied from the strip.
 void FileList::DrawItemIcon(HDC dc, size_t index) {
     if (index >= entries_.size()) return;
-    RECT place{};
-    place.left = LVIR_ICON;
-    if (!::SendMessageW(hwnd_, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&place))) return;
+    RECT place;
+    if (!ListView_GetItemRect(hwnd_, static_cast<int>(index), &place, LVIR_ICON)) return;
     const int icon = IconOf(index);
     const bool selectedLook =
         paint_.focused && (ListView_GetItemState(hwnd_, static_cast<int>(index), LVIS_SELECTED) & LVIS_SELECTED);
@@ -324,19 +323,9 @@ void FileList::InvalidateItemsFrom(size_t firstChanged) {
 // Listed straight from the file system: the shell's enumeration asks for attributes and
 // names item by item, which makes re-reading a folder of many files slow.
 void FileList::ReadFileSystemFolder(const std::wstring& path) {
-    subfolders_.clear();
-    WIN32_FIND_DATAW found;
-    const FindHandle find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            entries_.push_back({found.cFileName, {}, -1});
-        } else if (std::wstring_view name = found.cFileName; name != L"." && name != L"..") {
-            subfolders_.emplace_back(name);
-        }
-    } while (::FindNextFileW(find.get(), &found));
-    std::sort(subfolders_.begin(), subfolders_.end());
+    FolderListing listing = ListFolder(path);
+    for (std::wstring& name : listing.files) entries_.push_back({std::move(name), {}, -1});
+    subfolders_ = std::move(listing.subfolders);
     // The order Explorer shows: by name, digits compared as numbers.
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return ::StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });

@@ -85,7 +85,6 @@ private:
         LONG_PTR style = 0;  // the scroll-bar bits
         int columnWidth = 0;
         Scroll scroll[2];
-        bool operator==(const ViewState&) const = default;
     };
     ViewState CurrentViewState() const;
     static size_t FirstDifference(const std::vector<Entry>& before, const std::vector<Entry>& after);

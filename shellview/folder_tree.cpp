@@ -454,7 +454,7 @@ void FolderTree::RestartWatcher() {
 
 std::vector<std::wstring> FolderTree::CurrentSubfolders(const std::wstring& path) const {
     if (const auto* read = list_ ? list_->SubfoldersRead(path) : nullptr) return *read;
-    return SubfolderNames(path);
+    return ListFolder(path).subfolders;
 }
 
 void FolderTree::FeedList(bool force) {

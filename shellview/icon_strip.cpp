@@ -6,9 +6,9 @@ namespace tolvane::shellview {
 
 bool IconStrip::Draw(HIMAGELIST images, int index, COLORREF background, HDC target, int x, int y) {
     if (!images || index < 0 || index >= ImageList_GetImageCount(images) || background == CLR_NONE) return false;
-    SIZE size{};
-    if (!ImageList_GetIconSize(images, reinterpret_cast<int*>(&size.cx), reinterpret_cast<int*>(&size.cy)))
-        return false;
+    int cx = 0, cy = 0;
+    if (!ImageList_GetIconSize(images, &cx, &cy)) return false;
+    const SIZE size{cx, cy};
     if (images != images_ || background != background_ || size.cx != iconSize_.cx || size.cy != iconSize_.cy) {
         Clear();
         images_ = images;

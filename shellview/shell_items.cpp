@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "common/paths.h"
 
 namespace tolvane::shellview {
 
@@ -121,19 +124,21 @@ bool FolderExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::wstring> SubfolderNames(const std::wstring& path) {
-    std::vector<std::wstring> names;
+FolderListing ListFolder(const std::wstring& path) {
+    FolderListing listing;
     WIN32_FIND_DATAW found;
-    const FindHandle find(::FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &found,
-                                             FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return names;
+    const FindHandle find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return listing;
     do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
-            names.push_back(name);
+        const std::wstring_view name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            listing.files.emplace_back(name);
+        else if (name != L"." && name != L"..")
+            listing.subfolders.emplace_back(name);
     } while (::FindNextFileW(find.get(), &found));
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(listing.subfolders.begin(), listing.subfolders.end());
+    return listing;
 }
 
 std::vector<ChildItem> EnumerateChildren(IShellFolder* folder, SHCONTF flags, SFGAOF wanted) {

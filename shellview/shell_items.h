@@ -43,9 +43,13 @@ int SmallIconIndex(LPCITEMIDLIST absolute, bool open);
 HIMAGELIST SystemSmallImages();
 
 bool FolderExists(const std::wstring& path);
-// The names of a file-system folder's subfolders, sorted ("." and ".." left out): a quick
-// look that needs no shell folder.
-std::vector<std::wstring> SubfolderNames(const std::wstring& path);
+// What a file-system folder holds, read straight from the file system (no shell folder
+// needed): its files in the order found, and its subfolders sorted ("." and ".." left out).
+struct FolderListing {
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> subfolders;
+};
+FolderListing ListFolder(const std::wstring& path);
 
 struct ChildItem {
     UniquePidl pidl;  // relative to the enumerated folder
