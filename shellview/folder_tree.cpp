@@ -245,9 +245,8 @@ void FolderTree::OnFolderChanged(WPARAM token) {
 }
 
 void FolderTree::RefreshSelected() {
-    // The thread has ended or is told to; closing our handle on the folder also lets a
-    // pending deletion of it complete.
-    watcher_.Stop();
+    // Letting go of the folder also lets a pending deletion of it complete.
+    watcher_.Drop();
     const HTREEITEM item = TreeView_GetSelection(hwnd_);
     const Record* record = RecordOf(item);
     if (!record) return;
@@ -446,10 +445,12 @@ void FolderTree::FreeRecords(HTREEITEM first) {
 }
 
 void FolderTree::RestartWatcher() {
-    watcher_.Stop();
     ++watchToken_;
     const std::wstring path = Directory();
-    if (!path.empty()) watcher_.Start(path, hwnd_, FolderChangedMessage(), watchToken_);
+    if (path.empty())
+        watcher_.Stop();
+    else
+        watcher_.Start(path, hwnd_, FolderChangedMessage(), watchToken_);
 }
 
 std::vector<std::wstring> FolderTree::CurrentSubfolders(const std::wstring& path) const {

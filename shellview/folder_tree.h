@@ -52,7 +52,7 @@ public:
 
     // The selected item's absolute ID list; nullptr when nothing is selected.
     LPCITEMIDLIST SelectedItem() const;
-    // True while a watcher thread waits for a change of the selected folder.
+    // True while the selected folder has a watcher thread.
     bool Watching() const { return watcher_.running(); }
 
     std::function<void(WORD virtualKey)> onKeyDown;

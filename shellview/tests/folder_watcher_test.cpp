@@ -109,6 +109,43 @@ TEST(FolderWatcherTest, ANewStartReplacesTheWatch) {
     EXPECT_FALSE(::PeekMessageW(&message, host.hwnd(), kChanged, kChanged, PM_REMOVE));
 }
 
+// A folder being unpacked into is watched again after each change it reports.
+TEST(FolderWatcherTest, WatchingTheSameFolderAgainReportsEachNextChange) {
+    TempDir dir;
+    HostWindow host;
+    FolderWatcher watcher;
+    for (WPARAM token = 1; token <= 3; ++token) {
+        ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, token));
+        tolvane::testing::WriteBytes(dir / (L"file" + std::to_wstring(token)), "x");
+        EXPECT_EQ(WaitForChange(host.hwnd(), 10000), token);
+        EXPECT_TRUE(watcher.running());
+    }
+    // Started again before anything changed: only the newer watch reports.
+    ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 4));
+    ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 5));
+    tolvane::testing::WriteBytes(dir / L"last", "x");
+    EXPECT_EQ(WaitForChange(host.hwnd(), 10000), WPARAM{5});
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, host.hwnd(), kChanged, kChanged, PM_REMOVE));
+}
+
+TEST(FolderWatcherTest, ADroppedWatchPostsNothingAndLetsTheFolderGo) {
+    TempDir dir;
+    tolvane::testing::MakeDir(dir / L"watched");
+    HostWindow host;
+    FolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(dir / L"watched", host.hwnd(), kChanged, 1));
+    watcher.Drop();
+    watcher.Drop();  // nothing left to drop
+    EXPECT_TRUE(watcher.running());
+    tolvane::testing::WriteBytes(dir / L"watched\\late", "x");
+    ExpectNothingMoreThanProbe(dir, host.hwnd());
+    // Nothing holds the folder open: it goes at once.
+    ::DeleteFileW((dir / L"watched\\late").c_str());
+    EXPECT_TRUE(::RemoveDirectoryW((dir / L"watched").c_str()));
+    EXPECT_EQ(::GetFileAttributesW((dir / L"watched").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(FolderWatcherTest, DestroyingAWaitingWatcherEndsItsThread) {
     TempDir dir;
     HostWindow host;
