@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "common/redraw_lock.h"
-
 namespace tolvane {
 namespace {
 
@@ -58,9 +56,14 @@ LRESULT GradientCaption::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETTEXT) {
         // The band shows its own fixed text, so a new window text changes nothing on the
         // screen; the default would paint the system's title bar with it and leave the
-        // band to be painted over it again.
-        const RedrawLock lock(window_);
-        return WindowHook::CallPrevious(window_, message, wParam, lParam);
+        // band to be painted over it again. It paints none while the caption bits are
+        // off. (Hiding the window the way WM_SETREDRAW does would also work, but showing
+        // a top-level window again costs Wine a redo of its visible region.)
+        const LONG_PTR style = ::GetWindowLongPtrW(window_, GWL_STYLE);
+        ::SetWindowLongPtrW(window_, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION));
+        const LRESULT result = WindowHook::CallPrevious(window_, message, wParam, lParam);
+        ::SetWindowLongPtrW(window_, GWL_STYLE, style);
+        return result;
     }
     if (message == WM_NCACTIVATE) active_ = wParam != FALSE;
     const LRESULT result = WindowHook::CallPrevious(window_, message, wParam, lParam);

@@ -321,7 +321,8 @@ bool IsUuencodedFile(const std::wstring& path) {
         return false;
     }
     BeginLineScanner scanner(SystemLeadBytes());
-    const auto buffer = std::make_unique<char[]>(kUuReadSize);
+    // Not zeroed: only what ReadFile fills is looked at.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kUuReadSize);
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.get(), buffer.get(), static_cast<DWORD>(kUuReadSize), &got, nullptr))

@@ -6,15 +6,22 @@
 
 namespace tolvane::shellview {
 
+// Only the outermost of nested guards sets and restores the cursor: each change of it is
+// a round trip to the system (under Wine, to its server).
 class WaitCursor {
 public:
-    WaitCursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    WaitCursor() {
+        if (depth_++ == 0) previous_ = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor() { ::SetCursor(previous_); }
+    ~WaitCursor() {
+        if (--depth_ == 0) ::SetCursor(previous_);
+    }
 
 private:
-    HCURSOR previous_;
+    static inline thread_local int depth_ = 0;
+    HCURSOR previous_ = nullptr;
 };
 
 class RedrawOff {

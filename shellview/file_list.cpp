@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -267,14 +268,16 @@ void FileList::ShowChangedEntries(size_t firstChanged, size_t previousCount) {
     const ViewState after = CurrentViewState();
     // Scrolled, scroll bars come or gone, or items gone from the end: all is repainted.
     if (after.style != before.style || after.columnWidth != before.columnWidth ||
-        after.scroll[0].pos != before.scroll[0].pos || after.scroll[1].pos != before.scroll[1].pos ||
+        after.scrollPos[0] != before.scrollPos[0] || after.scrollPos[1] != before.scrollPos[1] ||
         entries_.size() < previousCount) {
         ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         return;
     }
-    // A longer list leaves the items in place and only changes a scroll bar's range.
-    if (after.scroll[0] != before.scroll[0]) RedrawScrollBar(SB_HORZ);
-    if (after.scroll[1] != before.scroll[1]) RedrawScrollBar(SB_VERT);
+    // A longer list leaves the items in place. A scroll bar is drawn again only when its
+    // thumb has moved or changed size: drawing one takes Wine several milliseconds, and
+    // a long list's thumb often stays as it was.
+    if (after.bars[0] != before.bars[0]) RedrawScrollBar(SB_HORZ);
+    if (after.bars[1] != before.bars[1]) RedrawScrollBar(SB_VERT);
     InvalidateItemsFrom(firstChanged);
 }
 
@@ -287,16 +290,30 @@ void FileList::RedrawScrollBar(int bar) {
     if (::GetScrollInfo(hwnd_, bar, &info)) ::SetScrollInfo(hwnd_, bar, &info, TRUE);
 }
 
+bool FileList::ViewState::BarLook::operator==(const BarLook& other) const {
+    return ::EqualRect(&bounds, &other.bounds) && thumbTop == other.thumbTop && thumbBottom == other.thumbBottom &&
+           std::equal(std::begin(states), std::end(states), std::begin(other.states));
+}
+
 FileList::ViewState FileList::CurrentViewState() const {
     ViewState state;
     state.style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
     state.columnWidth = ListView_GetColumnWidth(hwnd_, 0);
     const int bars[] = {SB_HORZ, SB_VERT};
+    const LONG objects[] = {OBJID_HSCROLL, OBJID_VSCROLL};
     for (int i = 0; i < 2; ++i) {
         SCROLLINFO info{};
         info.cbSize = sizeof info;
-        info.fMask = SIF_ALL;
-        if (::GetScrollInfo(hwnd_, bars[i], &info)) state.scroll[i] = {info.nMin, info.nMax, info.nPage, info.nPos};
+        info.fMask = SIF_POS;
+        if (::GetScrollInfo(hwnd_, bars[i], &info)) state.scrollPos[i] = info.nPos;
+        SCROLLBARINFO look{};
+        look.cbSize = sizeof look;
+        if (!::GetScrollBarInfo(hwnd_, objects[i], &look)) continue;
+        ViewState::BarLook& bar = state.bars[i];
+        bar.bounds = look.rcScrollBar;
+        bar.thumbTop = look.xyThumbTop;
+        bar.thumbBottom = look.xyThumbBottom;
+        std::copy(std::begin(look.rgstate), std::end(look.rgstate), std::begin(bar.states));
     }
     return state;
 }

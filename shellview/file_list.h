@@ -74,17 +74,19 @@ private:
         int icon = -1;    // the system image list's index, looked up when first drawn
     };
 
-    // What decides where the items stand on the screen.
+    // What decides where the items stand on the screen, and how the scroll bars look.
     struct ViewState {
-        struct Scroll {
-            int min = 0, max = 0;
-            UINT page = 0;
-            int pos = 0;
-            bool operator==(const Scroll&) const = default;
+        // A scroll bar drawn with the same look shows the same pixels.
+        struct BarLook {
+            RECT bounds{};
+            int thumbTop = 0, thumbBottom = 0;
+            DWORD states[CCHILDREN_SCROLLBAR + 1] = {};
+            bool operator==(const BarLook& other) const;
         };
         LONG_PTR style = 0;  // the scroll-bar bits
         int columnWidth = 0;
-        Scroll scroll[2];
+        int scrollPos[2] = {};
+        BarLook bars[2];
     };
     ViewState CurrentViewState() const;
     static size_t FirstDifference(const std::vector<Entry>& before, const std::vector<Entry>& after);

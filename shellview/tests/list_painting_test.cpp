@@ -33,6 +33,7 @@ TEST(ListPainting, ARereadShowsWhatAFullRepaintShows) {
     struct Case {
         const char* name;
         void (*change)(const TempDir& dir);
+        int filesBefore = 12;
     } cases[] = {
         {"one file after the last", [](const TempDir& d) { WriteBytes(d / L"zz-last.txt", "z"); }},
         {"one file before the first", [](const TempDir& d) { WriteBytes(d / L"aa-first.gif", "a"); }},
@@ -43,6 +44,12 @@ TEST(ListPainting, ARereadShowsWhatAFullRepaintShows) {
          [](const TempDir& d) {
              for (int i = 0; i < 40; ++i) WriteBytes(d / Numbered(L"n", i, L".gif"), "n");
          }},
+        // The scroll bar's range grows while its thumb may keep its size and place.
+        {"a column more in a long list",
+         [](const TempDir& d) {
+             for (int i = 0; i < 4; ++i) WriteBytes(d / Numbered(L"z", i, L".txt"), "z");
+         },
+         240},
         {"all files deleted",
          [](const TempDir& d) {
              WIN32_FIND_DATAW found;
@@ -59,7 +66,7 @@ TEST(ListPainting, ARereadShowsWhatAFullRepaintShows) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const wchar_t* extensions[] = {L".txt", L".nws", L".zip", L".gif"};
-        for (int i = 0; i < 12; ++i) WriteBytes(dir / Numbered(L"m", i, extensions[i % 4]), "m");
+        for (int i = 0; i < c.filesBefore; ++i) WriteBytes(dir / Numbered(L"m", i, extensions[i % 4]), "m");
         FileList list;
         HostWindow host;
         host.Forward(list);
