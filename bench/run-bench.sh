@@ -2,6 +2,9 @@
 # A whole run of Tolvane over 200 inputs (100 small zip files, 100 news messages with an
 # attachment), pressed through its window, against the same archiver started 200 times in
 # a row by a shell loop on the same inputs. Prints both times and their ratio.
+# The two take turns for RUN_BENCH_ROUNDS rounds (3 unless set), each going first in every
+# other round: on a shared machine either can be slowed for a while by others' work, so the
+# ratio is taken from the best time of each, and every round's figures are printed too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +17,7 @@ set -euo pipefail
 build=$1 root=$2
 work="$build/bench-run"
 rm -rf "$work"
-mkdir -p "$work/source" "$work/tolvane" "$work/loop"
+mkdir -p "$work/source"
 python3 - "$work/source" <<"PY"
 import binascii, os, random, sys, zipfile
 out = sys.argv[1]
@@ -39,20 +42,36 @@ settings="HKCU\\Software\\Tolvane\\TForm1"
 "$TOLVANE_WINE" reg add "$settings" /v SystemTreeView2_Directory /d "$(win "$work/tolvane")" /f >/dev/null 2>&1
 "$TOLVANE_WINE" reg add "$settings" /v cbTargetsUnique_Checked /d False /f >/dev/null 2>&1
 
-out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r")
-tolvane_ms=$(sed -n "s/^run_ms=//p" <<<"$out")
+run_tolvane() {
+  rm -rf "$work/tolvane" && mkdir -p "$work/tolvane"
+  local out
+  out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r")
+  tolvane_ms=$(sed -n "s/^run_ms=//p" <<<"$out")
+  files_tolvane=$(find "$work/tolvane" -type f | wc -l)
+}
+run_loop() {
+  rm -rf "$work/loop" && mkdir -p "$work/loop"
+  local start
+  start=$(date +%s%N)
+  (cd "$work/loop" && for f in "$work"/source/*; do
+    "$TOLVANE_WINE" "$winzip/WINZIP32.EXE" -min -e -o "$(win "$f")" || true
+  done)
+  loop_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  files_loop=$(find "$work/loop" -type f | wc -l)
+}
 
-cd "$work/loop"
-start=$(date +%s%N)
-for f in "$work"/source/*; do
-  "$TOLVANE_WINE" "$winzip/WINZIP32.EXE" -min -e -o "$(win "$f")" || true
+rounds=${RUN_BENCH_ROUNDS:-3}
+best_tolvane= best_loop=
+echo "run-bench: 200 inputs (100 zip, 100 news messages), $rounds rounds"
+for round in $(seq "$rounds"); do
+  if [ $((round % 2)) = 1 ]; then run_tolvane; run_loop; else run_loop; run_tolvane; fi
+  echo "run-bench: round $round: Tolvane run (Go to end of run) ${tolvane_ms} ms, ${files_tolvane} files extracted;" \
+       "shell loop of 200 archiver starts ${loop_ms} ms, ${files_loop} files extracted"
+  if [ -z "$best_tolvane" ] || [ "$tolvane_ms" -lt "$best_tolvane" ]; then best_tolvane=$tolvane_ms; fi
+  if [ -z "$best_loop" ] || [ "$loop_ms" -lt "$best_loop" ]; then best_loop=$loop_ms; fi
 done
-loop_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-files_tolvane=$(find "$work/tolvane" -type f | wc -l)
-files_loop=$(find "$work/loop" -type f | wc -l)
-echo "run-bench: 200 inputs (100 zip, 100 news messages)"
-echo "run-bench: Tolvane run (Go to end of run): ${tolvane_ms} ms, ${files_tolvane} files extracted"
-echo "run-bench: shell loop of 200 archiver starts: ${loop_ms} ms, ${files_loop} files extracted"
-awk -v a="$tolvane_ms" -v b="$loop_ms" "BEGIN { printf \"run-bench: ratio Tolvane / loop = %.3f (target at most 1.1)\n\", a / b }"
+echo "run-bench: best Tolvane run: ${best_tolvane} ms"
+echo "run-bench: best shell loop: ${best_loop} ms"
+awk -v a="$best_tolvane" -v b="$best_loop" "BEGIN { printf \"run-bench: ratio Tolvane / loop = %.3f (target at most 1.1)\n\", a / b }"
 rm -rf "$work"
 ' _ "$build" "$root"
