@@ -31,15 +31,20 @@ std::optional<WPARAM> WaitForChange(HWND window, DWORD timeoutMs) {
     }
 }
 
+// The message for token came, and no other from a watch.
+void ExpectOnlyChange(HWND window, WPARAM token) {
+    EXPECT_EQ(WaitForChange(window, 10000), token);
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, window, kChanged, kChanged, PM_REMOVE));
+}
+
 // After a change that an ended watch must not report: a fresh probe watch sees a later
 // change come through, and nothing else was posted by then.
 void ExpectNothingMoreThanProbe(const TempDir& dir, HWND window) {
     FolderWatcher probe;
     ASSERT_TRUE(probe.Start(dir.path(), window, kChanged, 99));
     tolvane::testing::WriteBytes(dir / L"probe", "x");
-    EXPECT_EQ(WaitForChange(window, 10000), WPARAM{99});
-    MSG message;
-    EXPECT_FALSE(::PeekMessageW(&message, window, kChanged, kChanged, PM_REMOVE));
+    ExpectOnlyChange(window, 99);
 }
 
 TEST(FolderWatcherTest, EachKindOfChangeIsReported) {
@@ -104,9 +109,7 @@ TEST(FolderWatcherTest, ANewStartReplacesTheWatch) {
     ASSERT_TRUE(watcher.Start(second.path(), host.hwnd(), kChanged, 2));
     tolvane::testing::WriteBytes(first / L"ignored", "x");
     tolvane::testing::WriteBytes(second / L"seen", "x");
-    EXPECT_EQ(WaitForChange(host.hwnd(), 10000), WPARAM{2});
-    MSG message;
-    EXPECT_FALSE(::PeekMessageW(&message, host.hwnd(), kChanged, kChanged, PM_REMOVE));
+    ExpectOnlyChange(host.hwnd(), 2);
 }
 
 // A folder being unpacked into is watched again after each change it reports.
@@ -124,9 +127,7 @@ TEST(FolderWatcherTest, WatchingTheSameFolderAgainReportsEachNextChange) {
     ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 4));
     ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 5));
     tolvane::testing::WriteBytes(dir / L"last", "x");
-    EXPECT_EQ(WaitForChange(host.hwnd(), 10000), WPARAM{5});
-    MSG message;
-    EXPECT_FALSE(::PeekMessageW(&message, host.hwnd(), kChanged, kChanged, PM_REMOVE));
+    ExpectOnlyChange(host.hwnd(), 5);
 }
 
 TEST(FolderWatcherTest, ADroppedWatchPostsNothingAndLetsTheFolderGo) {
