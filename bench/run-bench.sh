@@ -61,17 +61,20 @@ run_loop() {
 }
 
 rounds=${RUN_BENCH_ROUNDS:-3}
-best_tolvane= best_loop=
+best_tolvane= best_loop= round_ratios=
 echo "run-bench: 200 inputs (100 zip, 100 news messages), $rounds rounds"
 for round in $(seq "$rounds"); do
   if [ $((round % 2)) = 1 ]; then run_tolvane; run_loop; else run_loop; run_tolvane; fi
   echo "run-bench: round $round: Tolvane run (Go to end of run) ${tolvane_ms} ms, ${files_tolvane} files extracted;" \
        "shell loop of 200 archiver starts ${loop_ms} ms, ${files_loop} files extracted"
+  round_ratios="$round_ratios $(awk -v a="$tolvane_ms" -v b="$loop_ms" "BEGIN { printf \"%.3f\", a / b }")"
   if [ -z "$best_tolvane" ] || [ "$tolvane_ms" -lt "$best_tolvane" ]; then best_tolvane=$tolvane_ms; fi
   if [ -z "$best_loop" ] || [ "$loop_ms" -lt "$best_loop" ]; then best_loop=$loop_ms; fi
 done
 echo "run-bench: best Tolvane run: ${best_tolvane} ms"
 echo "run-bench: best shell loop: ${best_loop} ms"
+median=$(printf "%s\n" $round_ratios | sort -n | awk "{ r[NR] = \$1 } END { printf \"%.3f\", (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }")
+echo "run-bench: ratio in each round:$round_ratios (median $median)"
 awk -v a="$best_tolvane" -v b="$best_loop" "BEGIN { printf \"run-bench: ratio Tolvane / loop = %.3f (target at most 1.1)\n\", a / b }"
 rm -rf "$work"
 ' _ "$build" "$root"
