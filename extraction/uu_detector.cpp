@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -311,6 +312,19 @@ void BeginLineScanner::EndLine() {
     inLead_ = false;
 }
 
+namespace {
+
+// A file smaller than a read gets a buffer of its own size: Wine makes every page of a
+// read's buffer present before it reads, which costs a small file more than its reading.
+std::size_t ReadSizeFor(HANDLE file) {
+    constexpr std::size_t kSmallest = 4096;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart >= static_cast<LONGLONG>(kUuReadSize)) return kUuReadSize;
+    return std::max(static_cast<std::size_t>(size.QuadPart), kSmallest);
+}
+
+}  // namespace
+
 bool IsUuencodedFile(const std::wstring& path) {
     // Others may read the file meanwhile but not write it; a file open for writing
     // elsewhere cannot be opened this way.
@@ -322,10 +336,11 @@ bool IsUuencodedFile(const std::wstring& path) {
     }
     BeginLineScanner scanner(SystemLeadBytes());
     // Not zeroed: only what ReadFile fills is looked at.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kUuReadSize);
+    const std::size_t readSize = ReadSizeFor(file.get());
+    const auto buffer = std::make_unique_for_overwrite<char[]>(readSize);
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer.get(), static_cast<DWORD>(kUuReadSize), &got, nullptr))
+        if (!::ReadFile(file.get(), buffer.get(), static_cast<DWORD>(readSize), &got, nullptr))
             throw AppError(SystemErrorText(::GetLastError()));
         if (got == 0) break;
         if (!scanner.Feed(std::string_view(buffer.get(), got))) break;

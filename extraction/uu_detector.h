@@ -25,8 +25,8 @@ class CandidateCursor;
 // answers false. A read error raises AppError with the system's text.
 bool IsUuencodedFile(const std::wstring& path);
 
-// How much of the file is read at a time. The scan's memory does not depend on the
-// file's size or on the length of its lines.
+// The most of the file read at a time. The scan's memory does not grow with the file's
+// size or with the length of its lines.
 inline constexpr std::size_t kUuReadSize = 256 * 1024;
 
 // lead[b] is true when byte b starts a double-byte character of the code page in use.
