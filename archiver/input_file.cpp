@@ -16,6 +16,11 @@ InputFile::InputFile(const std::wstring& path)
 }
 
 size_t InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t count) const {
+    // Wine makes every page of a read's buffer present before it reads, so never ask for
+    // more than the file holds: a small input read into a large buffer then costs only the
+    // pages it fills.
+    if (offset >= size_) return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
     size_t total = 0;
     auto* out = static_cast<char*>(buffer);
     while (total < count && offset + total < size_) {

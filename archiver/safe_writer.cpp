@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "archiver/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
 
-// Large writes: every WriteFile is a system call (under Wine a trip through ntdll to
-// write(2)), so fewer, bigger calls matter for big files.
-constexpr size_t kBufferSize = 1 << 20;
+// WriteFile takes a DWORD count; larger pieces go in parts of this size.
+constexpr size_t kLargestWrite = 16u << 20;
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
@@ -33,7 +31,6 @@ SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(fi
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             throw SystemFailure(L"cannot create a file in the target folder", error);
     }
-    buffer_.reserve(kBufferSize);
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -45,36 +42,19 @@ void SafeFileWriter::Discard() {
     ::DeleteFileW(tempPath_.c_str());
 }
 
-void SafeFileWriter::WriteThrough(const char* data, size_t count) {
+void SafeFileWriter::Write(const void* data, size_t count) {
+    const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min(count, kBufferSize * 16));
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestWrite));
         DWORD written = 0;
-        if (!::WriteFile(file_.get(), data, chunk, &written, nullptr) || written == 0)
+        if (!::WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0)
             throw SystemFailure(L"cannot write the file", ::GetLastError());
-        data += written;
+        bytes += written;
         count -= written;
     }
 }
 
-void SafeFileWriter::Flush() {
-    WriteThrough(buffer_.data(), buffer_.size());
-    buffer_.clear();
-}
-
-void SafeFileWriter::Write(const void* data, size_t count) {
-    const char* bytes = static_cast<const char*>(data);
-    if (buffer_.size() + count >= kBufferSize) {
-        Flush();
-        if (count >= kBufferSize) {
-            WriteThrough(bytes, count);
-            return;
-        }
-    }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
-}
-
 void SafeFileWriter::Commit(const FILETIME* modified, bool overwrite) {
-    Flush();
     if (modified && !::SetFileTime(file_.get(), nullptr, nullptr, modified))
         throw SystemFailure(L"cannot set the file's time", ::GetLastError());
     file_.reset();

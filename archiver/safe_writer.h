@@ -1,13 +1,13 @@
 #pragma once
 // Writes one extracted file under a temporary name in its final folder and renames it
 // into place only on Commit. Until then an existing file of the final name is untouched;
-// a writer destroyed without Commit removes its temporary file.
+// a writer destroyed without Commit removes its temporary file. Writes go straight to the
+// file: callers hand over large pieces from buffers of their own.
 
 #include <windows.h>
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "common/handles.h"
 
@@ -29,14 +29,11 @@ public:
     const std::wstring& tempPath() const { return tempPath_; }
 
 private:
-    void Flush();
-    void WriteThrough(const char* data, size_t count);
     void Discard();
 
     std::wstring finalPath_;
     std::wstring tempPath_;
     FileHandle file_;
-    std::vector<char> buffer_;
     bool committed_ = false;
 };
 

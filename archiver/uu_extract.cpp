@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +27,14 @@ constexpr size_t kOutputSize = 1 << 20;
 // than the buffer comes out in buffer-sized pieces; no uuencoded line is anywhere near.
 class LineReader {
 public:
-    explicit LineReader(const InputFile& input) : input_(input), buffer_(kReadSize) {}
+    // The buffer is left uninitialised: a small input touches only the pages it fills.
+    explicit LineReader(const InputFile& input) : input_(input), buffer_(new char[kReadSize]) {}
 
     // The bytes from the current position on: at least want of them unless the input
     // ends first (want must be far below the buffer's size). They last until the next call.
     std::string_view Ahead(size_t want) {
         while (end_ - begin_ < want && !atEnd_) Fill();
-        return std::string_view(buffer_.data() + begin_, end_ - begin_);
+        return std::string_view(buffer_.get() + begin_, end_ - begin_);
     }
 
     // Moves past count bytes of what Ahead gave.
@@ -41,7 +43,7 @@ public:
     bool Next(std::string_view& line) {
         size_t scan = begin_;
         for (;;) {
-            const char* data = buffer_.data();
+            const char* data = buffer_.get();
             size_t i = scan;
             while (i < end_ && data[i] != '\n' && data[i] != '\r') ++i;
             // A CR as the last byte read may be the first half of CR LF: read on to see.
@@ -69,11 +71,11 @@ private:
     // bytes moved, or kNoRoom when the buffer is full of one line. Sets atEnd_ at the end.
     size_t Fill() {
         const size_t moved = begin_;
-        if (moved == 0 && end_ == buffer_.size()) return kNoRoom;
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        if (moved == 0 && end_ == kReadSize) return kNoRoom;
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        const size_t got = input_.ReadSomeAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
+        const size_t got = input_.ReadSomeAt(offset_, buffer_.get() + end_, kReadSize - end_);
         offset_ += got;
         end_ += got;
         if (got == 0) atEnd_ = true;
@@ -81,7 +83,7 @@ private:
     }
 
     const InputFile& input_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
     uint64_t offset_ = 0;
@@ -247,14 +249,14 @@ size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count) {
 
 enum class BlockEnd { Complete, CutShort };
 
-// Collects decoded bytes and hands them to the writer in large pieces (which it writes
-// straight through, without copying them again).
+// Collects decoded bytes and hands them to the writer in large pieces. Uninitialised, so
+// a small block touches only the pages it fills.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(kOutputSize + kMaxLineBytes + 3) {}
+    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
 
     // Room for one decoded line; Add(count) keeps count bytes of it.
-    char* Room() { return bytes_.data() + used_; }
+    char* Room() { return bytes_.get() + used_; }
     void Add(size_t count) {
         used_ += count;
         if (used_ >= kOutputSize) Flush();
@@ -264,13 +266,13 @@ public:
         Add(bytes.size());
     }
     void Flush() {
-        writer_.Write(bytes_.data(), used_);
+        writer_.Write(bytes_.get(), used_);
         used_ = 0;
     }
 
 private:
     SafeFileWriter& writer_;
-    std::vector<char> bytes_;
+    std::unique_ptr<char[]> bytes_;
     size_t used_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -77,21 +78,6 @@ Plan MakePlan(const ZipDirectory& directory, Report& report) {
     return plan;
 }
 
-uint32_t CopyStored(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer) {
-    if (entry.compressedSize != entry.uncompressedSize) throw UnpackError(L"its stored and declared sizes differ");
-    std::vector<unsigned char> buffer(kChunk);
-    uint32_t crc = 0;
-    uint64_t done = 0;
-    while (done < entry.uncompressedSize) {
-        const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, entry.uncompressedSize - done));
-        if (!input.ReadAt(entry.dataOffset + done, buffer.data(), part)) throw UnpackError(L"its data is cut short");
-        crc = Crc(crc, buffer.data(), part);
-        writer.Write(buffer.data(), part);
-        done += part;
-    }
-    return crc;
-}
-
 class Inflater {
 public:
     Inflater() {
@@ -101,40 +87,76 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
     ~Inflater() { ::inflateEnd(&stream_); }
-    z_stream& stream() { return stream_; }
+    // Ready for the next entry, keeping the window and state already allocated.
+    z_stream& Restart() {
+        if (::inflateReset(&stream_) != Z_OK) throw UnpackError(L"cannot start the decompressor");
+        return stream_;
+    }
 
 private:
     z_stream stream_{};
 };
 
-// Inflates at most the declared size: output is asked for only up to one byte past it,
-// so a lying entry is caught without ever producing more.
-uint32_t Inflate(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer) {
-    std::vector<unsigned char> in(kChunk);
-    std::vector<unsigned char> out(kChunk);
+// What one worker unpacks with, kept from entry to entry. Fresh memory is costly: each
+// page is a fault when first touched (expensive on virtual machines), and the heap gives
+// large blocks back to the system when they are freed. So the buffers are made once per
+// worker and left uninitialised: a small entry touches only the pages it uses.
+struct Workspace {
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kChunk]};
+    std::unique_ptr<unsigned char[]> out{new unsigned char[kChunk]};
     Inflater inflater;
-    z_stream& stream = inflater.stream();
+};
+
+uint32_t CopyStored(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer, Workspace& workspace) {
+    if (entry.compressedSize != entry.uncompressedSize) throw UnpackError(L"its stored and declared sizes differ");
+    unsigned char* const buffer = workspace.in.get();
+    uint32_t crc = 0;
+    uint64_t done = 0;
+    while (done < entry.uncompressedSize) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, entry.uncompressedSize - done));
+        if (!input.ReadAt(entry.dataOffset + done, buffer, part)) throw UnpackError(L"its data is cut short");
+        crc = Crc(crc, buffer, part);
+        writer.Write(buffer, part);
+        done += part;
+    }
+    return crc;
+}
+
+// Inflates at most the declared size: output is asked for only up to one byte past it,
+// so a lying entry is caught without ever producing more. The output buffer is filled
+// before it is written, so the file gets few, large writes.
+uint32_t Inflate(const InputFile& input, const ZipEntry& entry, SafeFileWriter& writer, Workspace& workspace) {
+    unsigned char* const in = workspace.in.get();
+    unsigned char* const out = workspace.out.get();
+    z_stream& stream = workspace.inflater.Restart();
+    stream.avail_in = 0;
     uint64_t read = 0;
     uint64_t produced = 0;
+    size_t held = 0;  // inflated bytes in out, not yet written
     uint32_t crc = 0;
+    auto writeHeld = [&] {
+        crc = Crc(crc, out, held);
+        writer.Write(out, held);
+        held = 0;
+    };
     for (;;) {
         if (stream.avail_in == 0 && read < entry.compressedSize) {
             const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, entry.compressedSize - read));
-            if (!input.ReadAt(entry.dataOffset + read, in.data(), part)) throw UnpackError(L"its data is cut short");
+            if (!input.ReadAt(entry.dataOffset + read, in, part)) throw UnpackError(L"its data is cut short");
             read += part;
-            stream.next_in = in.data();
+            stream.next_in = in;
             stream.avail_in = static_cast<uInt>(part);
         }
+        if (held == kChunk) writeHeld();
         const uint64_t room = entry.uncompressedSize - produced + 1;
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(std::min<uint64_t>(out.size(), room));
+        stream.next_out = out + held;
+        stream.avail_out = static_cast<uInt>(std::min<uint64_t>(kChunk - held, room));
         const uInt before = stream.avail_out;
         const int status = ::inflate(&stream, Z_NO_FLUSH);
         const size_t made = before - stream.avail_out;
         produced += made;
+        held += made;
         if (produced > entry.uncompressedSize) throw UnpackError(L"it inflates past its declared size; not extracted");
-        crc = Crc(crc, out.data(), made);
-        writer.Write(out.data(), made);
         if (status == Z_STREAM_END) break;
         if (status == Z_DATA_ERROR || status == Z_NEED_DICT) throw UnpackError(L"its compressed data is damaged");
         if (status == Z_MEM_ERROR) throw UnpackError(L"not enough memory to decompress it");
@@ -142,13 +164,14 @@ uint32_t Inflate(const InputFile& input, const ZipEntry& entry, SafeFileWriter& 
         if (stuck && read >= entry.compressedSize && stream.avail_in == 0)
             throw UnpackError(L"its compressed data ends early");
     }
+    writeHeld();
     if (produced != entry.uncompressedSize) throw UnpackError(L"it is shorter than its declared size");
     return crc;
 }
 
 // The entry's folders exist already (made before the workers start).
 void ExtractFile(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
-                 const UnpackOptions& options) {
+                 const UnpackOptions& options, Workspace& workspace) {
     const ZipEntry& entry = *planned.entry;
     const std::wstring path = target.Resolve(planned.relative);
     const PathKind existing = KindAt(path);
@@ -157,7 +180,8 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
         throw UnpackError(L"a file of that name already exists; not overwritten");
 
     SafeFileWriter writer(path);
-    const uint32_t crc = entry.method == kStored ? CopyStored(input, entry, writer) : Inflate(input, entry, writer);
+    const uint32_t crc = entry.method == kStored ? CopyStored(input, entry, writer, workspace)
+                                                 : Inflate(input, entry, writer, workspace);
     if (crc != entry.crc) throw UnpackError(L"its CRC does not match: the data is damaged; not extracted");
     const std::optional<FILETIME> modified = entry.ModificationTime();
     writer.Commit(modified ? &*modified : nullptr, options.overwrite);
@@ -171,15 +195,17 @@ void StampFolder(const std::wstring& path, const FILETIME& modified) {
     if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
 }
 
-// Runs work(0) .. work(count - 1) on a few threads, one index at a time, and returns when
-// all are done. Inflating is CPU-bound, so files are unpacked side by side on as many
-// threads as there are processors (a few at most). work must not throw.
-void ForEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+// Runs work(0, ...) .. work(count - 1, ...) on a few threads, one index at a time, and
+// returns when all are done. Inflating is CPU-bound, so files are unpacked side by side on
+// as many threads as there are processors (a few at most). Each thread passes work the
+// same workspace every time, empty until work fills it. work must not throw.
+void ForEachInParallel(size_t count, const std::function<void(size_t, std::optional<Workspace>&)>& work) {
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min({processors, count, size_t{4}});
     std::atomic<size_t> next{0};
     auto worker = [&] {
-        for (size_t i = next++; i < count; i = next++) work(i);
+        std::optional<Workspace> workspace;
+        for (size_t i = next++; i < count; i = next++) work(i, workspace);
     };
     std::vector<std::thread> helpers;
     try {
@@ -220,10 +246,11 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
             failures[i] = error.text();
         }
     }
-    ForEachInParallel(plan.files.size(), [&](size_t i) {
+    ForEachInParallel(plan.files.size(), [&](size_t i, std::optional<Workspace>& workspace) {
         if (failures[i]) return;
         try {
-            ExtractFile(input, plan.files[i], target, options);
+            if (!workspace) workspace.emplace();
+            ExtractFile(input, plan.files[i], target, options, *workspace);
         } catch (const UnpackError& error) {
             failures[i] = error.text();
         } catch (const std::bad_alloc&) {

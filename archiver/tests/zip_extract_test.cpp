@@ -61,6 +61,7 @@ std::vector<TestEntry> MixedEntries(bool zip64, bool descriptors, uint16_t metho
         {.name = "docs/"},
         {.name = "docs/deeper/notes.md", .data = TextBytes(10)},
         {.name = "zeros.bin", .data = std::string((1 << 20) + 12345, '\0')},  // more than one output chunk
+        {.name = "chunk.bin", .data = RandomBytes(1 << 20, 3)},                 // exactly one chunk
     };
     for (TestEntry& entry : entries) {
         entry.zip64 = zip64;
