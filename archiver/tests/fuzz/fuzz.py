@@ -105,8 +105,10 @@ def readers_classes(note):
         return ['disagree: ' + re.sub(r' \(exit \w+\)', '', part) for part in note[10:].split('; ')]
     if note.startswith('zipfile refused the archive'):
         return ['zipfile refused the archive, unzip read it']
-    if note.startswith('no oracle'):
+    if note.startswith('no oracle: zipfile'):
         return ['no oracle: both refused the archive']
+    if note.startswith('no oracle'):
+        return [note.split(' (')[0]]
     return [note]
 
 
@@ -231,7 +233,10 @@ def main():
             if kind == 'zip':
                 readers.update(readers_classes(note))
             if found:
-                saved, known = fixtures.save(case, found)
+                try:
+                    saved, known = fixtures.save(case, found)
+                except OSError as error:  # a read-only checkout: report, do not stop
+                    saved, known = None, 'nothing: cannot save (%s)' % error
                 where = ('saved as %s' % saved) if saved else ('same kind as %s' % known if known else 'not saved')
                 for _, text in found:
                     lines.append('VIOLATION %s [%s]: %s' % (case.label(), where, text))

@@ -28,8 +28,12 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    attribute, both readers only look at the trailing slash (and make an empty file).
 6. When zipfile refuses the whole archive (a damaged extra field, a cut directory),
    unzip alone is the oracle, and only when it extracted without any error (exit 0 or
-   1); its listing (-Z1) gives the directory order for rule 4. Otherwise there is no
-   oracle for the archive and only the checks that need none apply.
+   1) and every name is ASCII (beyond that unzip maps names to the Linux locale); its
+   listing (-Z1) gives the directory order for rule 4. Otherwise there is no oracle for
+   the archive and only the checks that need none apply.
+7. A name flagged UTF-8 that is not valid UTF-8 has no oracle: zipfile refuses the
+   archive, unzip writes the raw bytes as a Linux name, Windows readers put U+FFFD in
+   place of the bad bytes.
 """
 
 import copy
@@ -124,14 +128,15 @@ def _unzip(path, out):
 
 
 def _unzip_order(path):
+    """The names in directory order, when they are plain ASCII (rule 6)."""
     try:
         result = subprocess.run(['unzip', '-Z1', path], stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=UNZIP_TIMEOUT)
     except subprocess.TimeoutExpired:
         return None
-    if result.returncode not in (0, 1):
+    if result.returncode not in (0, 1) or not result.stdout.isascii():
         return None
-    return result.stdout.decode('cp437', errors='replace').splitlines()
+    return result.stdout.decode('ascii').splitlines()
 
 
 def _from_zipfile(zf, unzip_files):
@@ -208,6 +213,8 @@ def expect(path, scratch):
     try:
         with zipfile.ZipFile(path) as zf:
             entries = _from_zipfile(zf, unzip_files)
+    except UnicodeDecodeError as error:
+        return Expectation(None, [], 'no oracle: a name flagged UTF-8 is not (%s)' % error)
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
         entries = _from_unzip(path, unzip_code, unzip_files)
         if entries is None:
