@@ -85,9 +85,11 @@ def _pick_entry(rng, layout, need_local=False):
 
 
 def _number_change(rng, old, size):
+    """A new value for a field of size bytes: near the old one, an extreme, or random."""
     limit = (1 << (8 * size)) - 1
-    return rng.choice([old + 1, old - 1, old + rng.randint(2, 64), max(0, old - rng.randint(2, 64)), 0, limit,
-                       old ^ (1 << rng.randrange(8 * size)), rng.randint(0, limit), old * 2])
+    choices = [old + 1, old - 1, old + rng.randint(2, 64), old - rng.randint(2, 64), 0, limit,
+               old ^ (1 << rng.randrange(8 * size)), rng.randint(0, limit), old * 2]
+    return rng.choice([c for c in choices if 0 <= c <= limit and c != old])
 
 
 def truncate(rng, data, layout):

@@ -18,11 +18,7 @@ STUB = b'MZ' + b'\x90' * 62 + b'a self-extracting stub stands here\r\n' * 20
 def _source_files(rng):
     """Relative path -> contents: text, random bytes, an empty file, nested folders."""
     text = b''.join(b'line %d of some text\r\n' % i for i in range(rng.randint(5, 400)))
-    words = [bytes(rng.choice(b'abcdefghij') for _ in range(rng.randint(2, 8))) for _ in range(500)]
     return {
-        # Large enough that inflating it takes a while, and first: entries after it that
-        # land on its path (same length names: empty.txt, zeros.dat) must win over it.
-        'large.dat': b' '.join(rng.choice(words) for _ in range(200000)),
         'readme.txt': text,
         'data.bin': bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 3000))),
         'empty.txt': b'',
@@ -132,9 +128,11 @@ def make_seeds(workdir, seed):
     seeds.append(('python-deflate', _python_zip(files, zipfile.ZIP_DEFLATED, comment=b'python comment')))
     seeds.append(('python-zip64', _python_zip(files, zipfile.ZIP_DEFLATED, force_zip64=True)))
     seeds.append(('python-streamed', _python_zip(files, zipfile.ZIP_DEFLATED, stream=True)))
-    # One large entry and two small ones of the same name length: little else to write
-    # while the large one inflates.
-    few = {name: files[name] for name in ('large.dat', 'empty.txt', 'zeros.dat')}
+    # A large entry first and two small ones of the same name length: inflating the
+    # large one takes a while, and a later entry that lands on its path must still win.
+    words = [bytes(rng.choice(b'abcdefghij') for _ in range(rng.randint(2, 8))) for _ in range(500)]
+    few = {'large.dat': b' '.join(rng.choice(words) for _ in range(200000)), 'empty.txt': files['empty.txt'],
+           'zeros.dat': files['zeros.dat']}
     seeds.append(('python-large-and-small', _python_zip(few, zipfile.ZIP_DEFLATED, folders=False)))
     unicode_files = {'caf\u00e9/na\u00efve.txt': b'accented name\n', 'plain.txt': b'plain\n'}
     seeds.append(('python-utf8-names', _python_zip(unicode_files, zipfile.ZIP_DEFLATED, folders=False)))
