@@ -117,15 +117,16 @@ def change_counts(rng, data, layout):
     real = len(layout.entries)
     count = rng.choice([real - 1, real - 2, 0, real + 1, real + rng.randint(2, 100), 0xFFFF])
     count = max(0, min(count, 0xFFFF))
-    fields = rng.choice([(8,), (10,), (8, 10)])  # entries on this disk, entries in all
+    fields = rng.choice([(8,), (10,), (8, 10)])
     for field in fields:
         _set(out, layout.eocd + field, 2, count)
+    which = {(8,): 'on this disk', (10,): 'in all', (8, 10): 'on this disk and in all'}[fields]
     # zip64 archives keep the counts in their zip64 end record too.
     zip64 = bytes(out).rfind(b'PK\x06\x06', 0, layout.eocd)
     if zip64 >= 0 and rng.random() < 0.7:
         _set(out, zip64 + 24, 8, count)
         _set(out, zip64 + 32, 8, count)
-    return bytes(out), 'end record entry count %d (real %d)' % (count, real)
+    return bytes(out), 'end record count of entries %s: %d (real %d)' % (which, count, real)
 
 
 def change_directory_fields(rng, data, layout):
