@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# fuzz-test.sh BUILD_DIR EXE: the differential fuzz test of the archiver (fuzz/fuzz.py)
+# in the build's Wine environment, replaying the saved failing cases in fuzz-cases/ first.
+# FUZZ_SECONDS (60 by default) bounds it; FUZZ_SEED repeats a run's cases.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/wine-env.sh" "$1"
+# Debian's python3, standard library only.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+exec "$python" -B "$here/fuzz/fuzz.py" --exe "$2" --cases "$here/fuzz-cases"

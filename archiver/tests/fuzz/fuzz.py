@@ -1,0 +1,265 @@
+"""Differential fuzz test of tolvane_unpack.exe: mutated zip archives and uuencoded
+messages, each unpacked by the program under Wine and checked against an oracle
+(zipfile and unzip for zip, binascii for uuencode; see zip_oracle.py and uu_cases.py).
+
+  fuzz.py --exe tolvane_unpack.exe --cases DIR
+
+Time-bounded (FUZZ_SECONDS, 60 by default) and seeded (FUZZ_SEED, else a fresh one,
+printed). First replays every saved case in DIR; then fuzzes. A case that breaks a
+rule is saved in DIR (input, and a .json with seed, mutations and what failed) when it
+shows a kind of failure no saved case shows yet. Prints the count of each outcome and
+one line per violation; exits 1 when there was any.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+import time
+import zipfile
+from collections import Counter
+
+import checks
+import ours
+import uu_cases
+import zip_mutate
+import zip_oracle
+import zip_seeds
+
+ZIP_SHARE = 0.75       # of the fuzzing time, the rest for uuencoded input
+MAX_NEW_FIXTURES = 10  # per run, so a run that finds a flood saves a handful
+
+
+class Case:
+    def __init__(self, kind, data, origin, mutations, seed=None, index=None):
+        self.kind = kind            # 'zip' or 'uu'
+        self.data = data
+        self.origin = origin        # the seed archive, or 'message'
+        self.mutations = mutations
+        self.seed = seed
+        self.index = index
+
+    def label(self):
+        if self.index is None:
+            return self.origin
+        return '%s case %d (FUZZ_SEED=%s, from %s)' % (self.kind, self.index, self.seed, self.origin)
+
+
+class Checker:
+    def __init__(self, wine, sandbox):
+        self.wine = wine
+        self.sandbox = sandbox
+        self.count = 0
+        self.seconds_in_program = 0.0
+        self.runs = 0
+
+    @staticmethod
+    def repeats(expectation):
+        """Every input runs twice. Where entries share a Windows path the result depends on
+        the order they are written in, so those run four times."""
+        keys = [e.key for e in expectation.entries if not e.folder]
+        return 4 if len(keys) != len(set(keys)) else 2
+
+    def check(self, case):
+        """(outcome, readers note, [(kind, text)]) for one case."""
+        self.count += 1
+        case_dir = os.path.join(self.sandbox, 'case%d' % self.count)
+        os.makedirs(os.path.join(case_dir, 'input'))
+        input_name = 'archive.zip' if case.kind == 'zip' else 'message.uue'
+        input_path = os.path.join(case_dir, 'input', input_name)
+        with open(input_path, 'wb') as f:
+            f.write(case.data)
+        if case.kind == 'zip':
+            expectation = zip_oracle.expect(input_path, os.path.join(case_dir, 'readers'))
+        else:
+            expectation = uu_cases.expect(case.data)
+        shutil.rmtree(os.path.join(case_dir, 'readers'), ignore_errors=True)
+        runs = []
+        for number in range(1, self.repeats(expectation) + 1):
+            runs.append(self.wine.run(input_path, os.path.join(case_dir, 'run%d' % number)))
+            self.seconds_in_program += runs[-1].seconds
+        self.runs += len(runs)
+        first = runs[0]
+        names = expectation.names() + [uu_cases.last_component(n) for n in expectation.names()]
+        found = ours.common_violations(runs, case_dir, names, input_name, self.wine, self.sandbox)
+        found += checks.result_violations(first, expectation)
+        if case.kind == 'uu' and not expectation.entries and first.code == 0:
+            found.append(('exit0-nothing-to-decode', 'exit 0 for a message without a uuencoded block'))
+        shutil.rmtree(case_dir, ignore_errors=True)
+        if found:
+            outcome = 'violation'
+        elif expectation.source is None:
+            outcome = 'no-oracle-exit-%s' % first.code
+        else:
+            outcome = {0: 'ours-ok-equal', 1: 'ours-partial-with-message', 2: 'ours-refused-with-message'}[first.code]
+        return outcome, expectation.readers, found
+
+
+def readers_classes(note):
+    """The classes of a zip oracle's note, for counting."""
+    if note.startswith('disagree: '):
+        return ['disagree: ' + re.sub(r' \(exit \w+\)', '', part) for part in note[10:].split('; ')]
+    if note.startswith('zipfile refused the archive'):
+        return ['zipfile refused the archive, unzip read it']
+    if note.startswith('no oracle: zipfile'):
+        return ['no oracle: both refused the archive']
+    if note.startswith('no oracle'):
+        return [note.split(' (')[0]]
+    return [note]
+
+
+def shown(path):
+    """A path in the repository as the repository names it."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    return os.path.relpath(os.path.abspath(path), root)
+
+
+class Fixtures:
+    def __init__(self, folder):
+        self.folder = folder
+        self.known = {}  # violation kind -> fixture path
+        self.saved = 0
+
+    def load(self):
+        cases = []
+        if not os.path.isdir(self.folder):
+            return cases
+        for name in sorted(os.listdir(self.folder)):
+            if not name.endswith('.json'):
+                continue
+            with open(os.path.join(self.folder, name)) as f:
+                meta = json.load(f)
+            input_path = os.path.join(self.folder, meta['input'])
+            with open(input_path, 'rb') as f:
+                data = f.read()
+            for kind in meta['kinds']:
+                self.known.setdefault(kind, shown(input_path))
+            cases.append(Case(meta['kind'], data, shown(input_path), meta['mutations'], meta['seed'],
+                              None))
+        return cases
+
+    def save(self, case, found):
+        """The path of the saved input, or the fixture that already shows these kinds."""
+        new_kinds = [k for k, _ in found if k not in self.known]
+        if not new_kinds or self.saved >= MAX_NEW_FIXTURES:
+            kind = found[0][0]
+            return None, self.known.get(kind)
+        os.makedirs(self.folder, exist_ok=True)
+        stem = '%s-%s-%s-%d' % (case.kind, new_kinds[0], case.seed, case.index)
+        extension = '.zip' if case.kind == 'zip' else '.uue'
+        with open(os.path.join(self.folder, stem + extension), 'wb') as f:
+            f.write(case.data)
+        meta = {'kind': case.kind, 'input': stem + extension, 'seed': case.seed, 'case': case.index,
+                'origin': case.origin, 'mutations': case.mutations, 'kinds': sorted({k for k, _ in found}),
+                'violations': [text for _, text in found]}
+        with open(os.path.join(self.folder, stem + '.json'), 'w') as f:
+            json.dump(meta, f, indent=1, ensure_ascii=True)
+            f.write('\n')
+        path = shown(os.path.join(self.folder, stem + extension))
+        for kind, _ in found:
+            self.known.setdefault(kind, path)
+        self.saved += 1
+        return path, None
+
+
+def program_works(wine, scratch):
+    """The program starts and unpacks a plain archive: else the setup is wrong, and no
+    case could show anything."""
+    path = os.path.join(scratch, 'plain.zip')
+    with zipfile.ZipFile(path, 'w') as zf:
+        zf.writestr('plain.txt', b'plain')
+    run = wine.run(path, os.path.join(scratch, 'plain'))
+    if run.code != 0 or run.files() != {'plain.txt': b'plain'}:
+        print('fuzz: cannot run %s: exit %s, %s' % (wine.exe, run.code, run.stderr.strip()))
+        return False
+    return True
+
+
+def zip_case(seed, index, seeds):
+    rng = random.Random('%s:zip:%d' % (seed, index))
+    origin, data = rng.choice(seeds)
+    data, mutations = zip_mutate.mutate(rng, data, rng.choice([1, 1, 1, 2, 3]))
+    return Case('zip', data, origin, mutations, seed, index)
+
+
+def uu_case(seed, index):
+    rng = random.Random('%s:uu:%d' % (seed, index))
+    data, mutations = uu_cases.make_case(rng)
+    return Case('uu', data, 'message', mutations, seed, index)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--exe', required=True)
+    parser.add_argument('--cases', required=True, help='folder of saved failing cases')
+    args = parser.parse_args()
+    seconds = float(os.environ.get('FUZZ_SECONDS', '60'))
+    seed = os.environ.get('FUZZ_SEED') or str(random.SystemRandom().randrange(10 ** 9))
+    print('fuzz: seed %s (set FUZZ_SEED to repeat), %g s (FUZZ_SECONDS)' % (seed, seconds), flush=True)
+    started = time.monotonic()
+
+    scratch = tempfile.mkdtemp(prefix='tolvane-fuzz-')
+    lines = []
+    try:
+        sandbox = os.path.join(scratch, 'sandbox')
+        os.makedirs(sandbox)
+        wine = ours.Wine(args.exe)
+        if not program_works(wine, scratch):
+            return 2
+        checker = Checker(wine, sandbox)
+        fixtures = Fixtures(args.cases)
+        outcomes = {'replay': Counter(), 'zip': Counter(), 'uu': Counter()}
+        readers = Counter()
+
+        for case in fixtures.load():
+            outcome, _, found = checker.check(case)
+            outcomes['replay'][outcome] += 1
+            lines += ['VIOLATION %s (saved case): %s' % (case.origin, text) for _, text in found]
+
+        seeds = zip_seeds.make_seeds(scratch, seed)
+        fuzz_start = time.monotonic()
+        budget = max(0.0, seconds - (fuzz_start - started))
+        index = {'zip': 0, 'uu': 0}
+        while time.monotonic() - fuzz_start < budget:
+            kind = 'zip' if time.monotonic() - fuzz_start < budget * ZIP_SHARE else 'uu'
+            case = zip_case(seed, index[kind], seeds) if kind == 'zip' else uu_case(seed, index[kind])
+            index[kind] += 1
+            outcome, note, found = checker.check(case)
+            outcomes[kind][outcome] += 1
+            if kind == 'zip':
+                readers.update(readers_classes(note))
+            if found:
+                try:
+                    saved, known = fixtures.save(case, found)
+                except OSError as error:  # a read-only checkout: report, do not stop
+                    saved, known = None, 'nothing: cannot save (%s)' % error
+                where = ('saved as %s' % saved) if saved else ('same kind as %s' % known if known else 'not saved')
+                for _, text in found:
+                    lines.append('VIOLATION %s [%s]: %s' % (case.label(), where, text))
+                print('fuzz: %s: %d violation(s), %s; mutations: %s' % (case.label(), len(found), where,
+                                                                          '; '.join(case.mutations)), flush=True)
+        elapsed = time.monotonic() - fuzz_start
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    cases = index['zip'] + index['uu']
+    print('fuzz: %d cases in %.1f s: %.1f cases/s; %d runs of the program, %.2f s each on average' %
+          (cases, elapsed, cases / elapsed if elapsed else 0, checker.runs,
+           checker.seconds_in_program / max(checker.runs, 1)))
+    for kind in ('replay', 'zip', 'uu'):
+        counts = ', '.join('%s %d' % item for item in sorted(outcomes[kind].items())) or 'none'
+        print('fuzz: %s outcomes: %s' % (kind, counts))
+    for item in sorted(readers.items()):
+        print('fuzz: zip readers: %s: %d' % item)
+    for line in lines:
+        print(line)
+    print('fuzz: %d violation(s)' % len(lines))
+    return 1 if lines else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

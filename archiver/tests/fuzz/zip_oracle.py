@@ -1,0 +1,223 @@
+"""What a Windows reader must make of a zip archive, worked out from two independent
+readers on Linux: python's zipfile and Info-ZIP unzip.
+
+The rules, and why (where both readers are wrong for Windows, the rule says so):
+
+1. The central directory lists the entries, in its order. zipfile walks the directory by
+   its size and never looks at the end record's entry count; unzip reads on past the
+   count too (and reports the mismatch, exit 3). So an end record that counts fewer
+   entries than the directory holds does not make the others go away.
+2. An entry's data is good when a reader gives bytes whose CRC-32 and length are the
+   central header's. zipfile checks the CRC as it reads and raises at the end; it does
+   not check the length when deflate data ends early, so the length is checked here.
+   unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
+   counts only when CRC and length match. zipfile refuses an entry whose local header
+   spells the name differently from the central directory, and one whose local header
+   has flag bits it does not support; unzip and Windows readers go by the central
+   directory, so when unzip gives bytes that check out, the entry is good.
+3. The Windows path of a name: split at "/" and "\\", empty and "." parts dropped, case
+   ignored. Both readers are wrong here for Windows: unzip turns "\\" into "/" only in
+   archives made on DOS hosts and otherwise keeps it as a character of the file name,
+   zipfile always keeps it; on Windows it separates folders.
+4. Entries that land on one Windows path (the same name, a case variant, "\\" for "/")
+   make one file: with overwrite on, the later entry in directory order wins. unzip -o
+   on Linux does that for exact duplicates but writes case variants as separate files
+   (a case-sensitive file system: wrong for Windows); zipfile has no opinion.
+5. A folder entry is one whose name ends in "/" or "\\", or one made on a DOS, NTFS or
+   VFAT host with the directory attribute and no data: Windows tools follow that
+   attribute, both readers only look at the trailing slash (and make an empty file).
+6. When zipfile refuses the whole archive (a damaged extra field, a cut directory),
+   unzip alone is the oracle, and only when it extracted without any error (exit 0 or
+   1) and every name is ASCII (beyond that unzip maps names to the Linux locale); its
+   listing (-Z1) gives the directory order for rule 4. Otherwise there is no oracle for
+   the archive and only the checks that need none apply.
+7. A name flagged UTF-8 that is not valid UTF-8 has no oracle: zipfile refuses the
+   archive, unzip writes the raw bytes as a Linux name, Windows readers put U+FFFD in
+   place of the bad bytes.
+"""
+
+import copy
+import os
+import struct
+import subprocess
+import zipfile
+import zlib
+
+from checks import Entry, Expectation, windows_key
+
+DOS_HOSTS = {0, 10, 11, 14}
+MAX_ORACLE_SIZE = 64 << 20
+UNZIP_TIMEOUT = 20
+
+
+class OracleEntry(Entry):
+    def __init__(self, name, key, folder, crc, size):
+        super().__init__(name, key, folder)
+        self.crc = crc
+        self.size = size
+        self.zipfile_good = False
+        self.unzip_good = False
+
+    def checks_out(self, data):
+        return data is not None and len(data) == self.size and zlib.crc32(data) == self.crc
+
+
+def _is_folder(info):
+    if info.orig_filename.endswith(('/', '\\')):
+        return True
+    host = info.create_system
+    return host in DOS_HOSTS and bool(info.external_attr & 0x10) and info.file_size == 0
+
+
+def _local_name(zf, info):
+    """The name as the local header spells it, decoded as zipfile decodes it."""
+    zf.fp.seek(info.header_offset)
+    header = zf.fp.read(30)
+    flags, = struct.unpack_from('<H', header, 6)
+    length, = struct.unpack_from('<H', header, 26)
+    raw = zf.fp.read(length)
+    return raw.decode('utf-8' if flags & 0x800 else 'cp437', errors='replace')
+
+
+def _read_limited(zf, info):
+    with zf.open(info) as member:
+        return member.read(MAX_ORACLE_SIZE + 1)
+
+
+def _zipfile_read(zf, info):
+    """The entry's data by zipfile, or the reason it gave none. Two of zipfile's refusals
+    are no reason to doubt the data (rule 2): a local header spelling the name
+    differently from the directory, and (in newer versions) data running into the next
+    entry's header, its guard against zip bombs; whether to refuse overlapping entries
+    is the program's own policy (it refuses such archives whole). So zipfile reads again
+    without those two checks."""
+    try:
+        return _read_limited(zf, info), None
+    except zipfile.BadZipFile as error:
+        if 'File name in directory' not in str(error) and 'Overlapped entries' not in str(error):
+            return None, 'zipfile: %s' % error
+    except Exception as error:  # zipfile raises many kinds on damaged data
+        return None, 'zipfile: %s: %s' % (type(error).__name__, error)
+    relaxed = copy.copy(info)
+    try:
+        relaxed.orig_filename = _local_name(zf, info)
+        if hasattr(info, '_end_offset'):  # only where zipfile has the guard
+            relaxed._end_offset = None
+        return _read_limited(zf, relaxed), None
+    except Exception as error:
+        return None, 'zipfile: %s: %s' % (type(error).__name__, error)
+
+
+def _unzip(path, out):
+    """unzip's exit code and every file it wrote, by relative path."""
+    os.makedirs(out)
+    try:
+        result = subprocess.run(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=UNZIP_TIMEOUT)
+        code = result.returncode
+    except subprocess.TimeoutExpired:
+        code = 'timeout'
+    files = {}
+    for root, _, names in os.walk(out):
+        for name in names:
+            full = os.path.join(root, name)
+            if os.path.isfile(full) and not os.path.islink(full):
+                with open(full, 'rb') as f:
+                    files[os.path.relpath(full, out)] = f.read()
+    return code, files
+
+
+def _unzip_order(path):
+    """The names in directory order, when they are plain ASCII (rule 6)."""
+    try:
+        result = subprocess.run(['unzip', '-Z1', path], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=UNZIP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    if result.returncode not in (0, 1) or not result.stdout.isascii():
+        return None
+    return result.stdout.decode('ascii').splitlines()
+
+
+def _from_zipfile(zf, unzip_files):
+    by_key = {}
+    for rel, data in unzip_files.items():
+        by_key.setdefault(windows_key(rel), []).append(data)
+    entries = []
+    for info in zf.infolist():
+        entry = OracleEntry(info.orig_filename, windows_key(info.orig_filename), _is_folder(info), info.CRC,
+                            info.file_size)
+        entries.append(entry)
+        if entry.folder:
+            continue
+        data, problem = _zipfile_read(zf, info)
+        entry.zipfile_good = entry.checks_out(data)
+        entry.unzip_good = any(entry.checks_out(d) for d in by_key.get(entry.key, []))
+        if entry.zipfile_good:
+            entry.content = data
+        elif entry.unzip_good:
+            entry.content = next(d for d in by_key[entry.key] if entry.checks_out(d))
+        else:
+            entry.problem = problem or 'its data does not match its CRC or size'
+    return entries
+
+
+def _compare_readers(entries, unzip_code, unzip_files):
+    """'agree', or 'disagree: ' and what differed. Entries an exact duplicate later in
+    the directory replaced are left out: unzip overwrote them."""
+    notes = set()
+    for i, entry in enumerate(entries):
+        if entry.folder or any(e.name == entry.name for e in entries[i + 1:]):
+            continue
+        if entry.zipfile_good and not entry.unzip_good:
+            notes.add('unzip gave no good data for an entry zipfile read')
+        elif entry.unzip_good and not entry.zipfile_good:
+            notes.add('zipfile refused an entry unzip read with a good CRC')
+    good = {}
+    for entry in entries:
+        if entry.content is not None:
+            good.setdefault(entry.key, []).append(entry.content)
+    for rel, data in unzip_files.items():
+        if data not in good.get(windows_key(rel), []):
+            notes.add('unzip wrote a file with damaged data')
+    if unzip_code not in (0, 1) and not notes:
+        notes.add('unzip reported errors (exit %s) for data that checks out' % unzip_code)
+    return 'agree' if not notes else 'disagree: ' + '; '.join(sorted(notes))
+
+
+def _from_unzip(path, unzip_code, unzip_files):
+    """Rule 6: unzip alone, when it met no error."""
+    order = _unzip_order(path) if unzip_code in (0, 1) else None
+    if order is None:
+        return None
+    entries = []
+    written = {windows_key(rel): (rel, data) for rel, data in unzip_files.items()}
+    exact = {rel.replace(os.sep, '/'): data for rel, data in unzip_files.items()}
+    for name in order:
+        key = windows_key(name)
+        folder = name.endswith(('/', '\\'))
+        data = exact.get(name.replace('\\', '/'), written.get(key, (None, None))[1])
+        entry = OracleEntry(name, key, folder, zlib.crc32(data) if data is not None else 0,
+                            len(data) if data is not None else 0)
+        entry.content = None if folder else data
+        entry.unzip_good = data is not None
+        if data is None and not folder:
+            entry.problem = 'unzip wrote nothing for it'
+        entries.append(entry)
+    return entries
+
+
+def expect(path, scratch):
+    """The expectation for the archive at path; scratch is an empty folder to use."""
+    unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
+    try:
+        with zipfile.ZipFile(path) as zf:
+            entries = _from_zipfile(zf, unzip_files)
+    except UnicodeDecodeError as error:
+        return Expectation(None, [], 'no oracle: a name flagged UTF-8 is not (%s)' % error)
+    except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
+        entries = _from_unzip(path, unzip_code, unzip_files)
+        if entries is None:
+            return Expectation(None, [], 'no oracle: zipfile: %s; unzip exit %s' % (error, unzip_code))
+        return Expectation('unzip', entries, 'zipfile refused the archive (%s); unzip read it' % error)
+    return Expectation('zipfile', entries, _compare_readers(entries, unzip_code, unzip_files))
