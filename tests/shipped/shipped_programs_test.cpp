@@ -59,16 +59,15 @@ std::string ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
     return bytes ? std::string(bytes, ::SizeofResource(module, found)) : std::string();
 }
 
+BOOL CALLBACK TakeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
+    *reinterpret_cast<LPCWSTR*>(first) = name;
+    return FALSE;
+}
+
 // The first icon group, the one Explorer shows for the file.
 LPCWSTR FirstIconGroup(HMODULE module) {
     LPCWSTR first = nullptr;
-    ::EnumResourceNamesW(
-        module, RT_GROUP_ICON,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-            *reinterpret_cast<LPCWSTR*>(param) = name;
-            return FALSE;
-        },
-        reinterpret_cast<LONG_PTR>(&first));
+    ::EnumResourceNamesW(module, RT_GROUP_ICON, TakeFirstName, reinterpret_cast<LONG_PTR>(&first));
     return first;
 }
 
