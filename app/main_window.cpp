@@ -38,6 +38,14 @@ void SetFont(HWND control, const GdiObject& font) {
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
 }
 
+// The program's icon in the size the system uses for the given metrics; shared, so the
+// system keeps it.
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_TOLVANE), IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
+                                           LR_SHARED));
+}
+
 }  // namespace
 
 TForm1::TForm1() : FormStorage1(ApplicationTitle(), kClassName) {
@@ -68,7 +76,8 @@ HWND TForm1::Create(HINSTANCE instance) {
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
         windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+        windowClass.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+        windowClass.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = kClassName;
         ::RegisterClassExW(&windowClass);

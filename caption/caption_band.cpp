@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "caption/gradient_caption.h"
+#include "caption/text_contrast.h"
 
 namespace tolvane {
 namespace {
@@ -25,14 +27,36 @@ void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
     ::ExtTextOutW(dc, rect.left, rect.top, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
 }
 
-void PaintGradient(HDC dc, const RECT& band, COLORREF from, COLORREF to) {
+// The columns of the band one gradient step covers; empty for some steps of a narrow band.
+RECT StepRect(const RECT& band, int step) {
     const int width = band.right - band.left;
+    RECT part = band;
+    part.left = band.left + width * step / kGradientSteps;
+    part.right = band.left + width * (step + 1) / kGradientSteps;
+    return part;
+}
+
+void PaintGradient(HDC dc, const RECT& band, COLORREF from, COLORREF to) {
     for (int step = 0; step < kGradientSteps; ++step) {
-        RECT part = band;
-        part.left = band.left + width * step / kGradientSteps;
-        part.right = band.left + width * (step + 1) / kGradientSteps;
+        const RECT part = StepRect(band, step);
         if (part.right > part.left) FillSolid(dc, part, GradientColour(from, to, step));
     }
+}
+
+// The text's colour. The inactive band is the plain inactive-caption colour, which the
+// system's own scheme pairs with its inactive caption-text colour. The active band starts
+// at the window-text colour, which the caption-text colour need not suit (black on black
+// with the default colours of Windows 10), so there the caption-text colour gives way to
+// its opposite when the band under the text (from the text rectangle's left for the
+// text's width, as DrawText places it) makes it hard to read.
+COLORREF TextColour(HDC dc, const RECT& band, const RECT& textRect, const std::wstring& text, bool active) {
+    if (!active) return ::GetSysColor(COLOR_INACTIVECAPTIONTEXT);
+    RECT measured{0, 0, 0, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    const int right = std::min(textRect.right, textRect.left + static_cast<int>(measured.right));
+    const auto under = GradientColoursUnder(band, ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_ACTIVECAPTION),
+                                            textRect.left, right);
+    return ReadableTextColour(::GetSysColor(COLOR_CAPTIONTEXT), under);
 }
 
 // Puts the DC's colours, modes and selections back as they were.
@@ -70,9 +94,19 @@ void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, co
     if (text.empty() || textRect.right <= textRect.left) return;
     if (font) ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    ::SetTextColor(dc, TextColour(dc, band, textRect, text, active));
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
                 DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+std::vector<COLORREF> GradientColoursUnder(const RECT& band, COLORREF from, COLORREF to, int left, int right) {
+    std::vector<COLORREF> colours;
+    for (int step = 0; step < kGradientSteps; ++step) {
+        const RECT part = StepRect(band, step);
+        if (part.right > part.left && part.left < right && left < part.right)
+            colours.push_back(GradientColour(from, to, step));
+    }
+    return colours;
 }
 
 RECT CaptionTextRect(const RECT& band, bool withIcon) {

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "caption/gradient_caption.h"
+#include "caption/text_contrast.h"
 #include "tests/support/canvas.h"
 #include "common/handles.h"
+#include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane {
@@ -15,11 +17,21 @@ namespace {
 
 using testing::Canvas;
 using testing::DifferingPixels;
+using testing::ScopedSystemColours;
 using testing::Utf8;
 
 // A colour no painter here uses, to see what was left untouched.
 const COLORREF kSentinel = RGB(0xFE, 0x01, 0xFD);
 const wchar_t kText[] = L"Tolvane";
+
+// The caption font drawn without smoothing, so every pixel of the text is in its colour.
+HFONT CreateUnsmoothedCaptionFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    metrics.lfCaptionFont.lfQuality = NONANTIALIASED_QUALITY;
+    return ::CreateFontIndirectW(&metrics.lfCaptionFont);
+}
 
 int WidestChannelGap(COLORREF a, COLORREF b) {
     return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
@@ -117,6 +129,10 @@ TEST_F(CaptionBandTest, PaintsOnlyInsideTheBand) {
 // The oracle: the band painted without text, with the expected (shortened) text drawn on it
 // by DrawText alone, where the painter puts text.
 TEST_F(CaptionBandTest, TextIsShortenedWithEllipsisWhenItDoesNotFit) {
+    // Colours in which the caption-text colour reads all along the band, so that it is the
+    // colour the text is drawn in.
+    const ScopedSystemColours colours{
+        {COLOR_WINDOWTEXT, RGB(0, 0, 0)}, {COLOR_ACTIVECAPTION, RGB(10, 36, 106)}, {COLOR_CAPTIONTEXT, RGB(255, 255, 255)}};
     const int full = TextWidth(kText);
     ASSERT_GT(full, 20);
     struct Case {
@@ -162,6 +178,65 @@ TEST_F(CaptionBandTest, TextIsShortenedWithEllipsisWhenItDoesNotFit) {
         Canvas textless(bandWidth + 10, 30, kSentinel);
         PaintCaptionBand(textless.dc(), band, c.active, icon, L"", static_cast<HFONT>(font_.get()));
         EXPECT_GT(DifferingPixels(painted, textless), 0);
+    }
+}
+
+// The text's pixels are found by painting the band once more without text. Each row sets
+// a colour scheme, paints and checks the colour of every text pixel, and where the scheme
+// allows, that each contrasts enough with the band pixel it covers.
+TEST_F(CaptionBandTest, TitleTextReadsOnTheBandUnderEachColourScheme) {
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    struct Case {
+        const char* name;
+        COLORREF windowText, activeCaption, captionText, inactiveCaption, inactiveCaptionText;
+        bool active;
+        COLORREF expected;
+        bool readable;
+    } cases[] = {
+        {"Windows 10 defaults, active: white over the black end", black, RGB(153, 180, 209), black,
+         RGB(191, 205, 219), black, true, white, true},
+        {"Windows 10 defaults, inactive: black as the system has it", black, RGB(153, 180, 209), black,
+         RGB(191, 205, 219), black, false, black, true},
+        {"Wine 8 defaults, active: white over the black end", black, RGB(50, 150, 250), black, RGB(128, 128, 128),
+         RGB(200, 200, 200), true, white, true},
+        {"Wine 8 defaults, inactive: light grey on grey as the system has it", black, RGB(50, 150, 250), black,
+         RGB(128, 128, 128), RGB(200, 200, 200), false, RGB(200, 200, 200), false},
+        {"Windows 2000 classic, active: white as the system has it", black, RGB(10, 36, 106), white,
+         RGB(128, 128, 128), RGB(212, 208, 200), true, white, true},
+        {"Windows 2000 classic, inactive: light grey on grey as the system has it", black, RGB(10, 36, 106), white,
+         RGB(128, 128, 128), RGB(212, 208, 200), false, RGB(212, 208, 200), false},
+        {"light window text, black caption text: black as the system has it", white, RGB(166, 202, 240), black,
+         RGB(192, 192, 192), black, true, black, true},
+    };
+    const GdiObject font(CreateUnsmoothedCaptionFont());
+    const RECT band{0, 0, 400, 22};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedSystemColours colours{{COLOR_WINDOWTEXT, c.windowText},
+                                          {COLOR_ACTIVECAPTION, c.activeCaption},
+                                          {COLOR_CAPTIONTEXT, c.captionText},
+                                          {COLOR_INACTIVECAPTION, c.inactiveCaption},
+                                          {COLOR_INACTIVECAPTIONTEXT, c.inactiveCaptionText}};
+        Canvas painted(band.right, band.bottom, kSentinel);
+        PaintCaptionBand(painted.dc(), band, c.active, icon_, kText, static_cast<HFONT>(font.get()));
+        Canvas textless(band.right, band.bottom, kSentinel);
+        PaintCaptionBand(textless.dc(), band, c.active, icon_, L"", static_cast<HFONT>(font.get()));
+
+        int textPixels = 0, wrongColour = 0, faint = 0;
+        for (int y = 0; y < band.bottom; ++y) {
+            for (int x = 0; x < band.right; ++x) {
+                const COLORREF pixel = painted.At(x, y), beneath = textless.At(x, y);
+                if (pixel == beneath) continue;
+                ++textPixels;
+                wrongColour += pixel != c.expected;
+                faint += ContrastRatio(pixel, beneath) < kReadableContrast;
+            }
+        }
+        EXPECT_GT(textPixels, 30);
+        EXPECT_EQ(wrongColour, 0);
+        if (c.readable) {
+            EXPECT_EQ(faint, 0);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/handles.h"
 #include "common/window_hook.h"
@@ -44,7 +45,14 @@ private:
 // The painting itself, testable on a memory DC: a 64-step gradient from the window-text
 // colour to the active-caption colour (active) or the inactive-caption colour, the small
 // icon at the left (when there is one), then text, shortened with "..." when it does not fit.
+// The text is in the (inactive) caption-text colour; on the active band, in the opposite
+// of the caption-text colour where that reads better on the band under the text (see
+// ReadableTextColour).
 void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font);
+
+// The colours of the gradient steps from "from" to "to" across the band that cover any of
+// the columns left to right (exclusive), left to right.
+std::vector<COLORREF> GradientColoursUnder(const RECT& band, COLORREF from, COLORREF to, int left, int right);
 
 // Where PaintCaptionBand puts the text within the band, with or without an icon before it.
 RECT CaptionTextRect(const RECT& band, bool withIcon);

@@ -4,10 +4,24 @@
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh" "$1" "${2:-}"
 stamp="$WINEPREFIX/.tolvane-ready"
-[ -f "$stamp" ] && exit 0
-mkdir -p "$WINEPREFIX"
-"$TOLVANE_WINE" wineboot -i >/dev/null 2>&1 </dev/null
-"$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-wineserver -w
-touch "$stamp"
+if [ ! -f "$stamp" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$TOLVANE_WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  wineserver -w
+  touch "$stamp"
+fi
+
+# Wine: Debian's Wine 8 looks for its own fonts (package fonts-wine: Marlett, Tahoma, MS Sans
+# Serif and others in /usr/share/wine/fonts) under "\??\Z:\usr\share\wine\../fonts", where "/"
+# is no separator, so none of them loads. Without Marlett the frame's buttons show as the
+# letters "0 1 r" instead of its glyphs. Linked into the prefix's Fonts folder they load as
+# the fonts of a Windows installation do. Done on every call, so older prefixes get them too.
+wine_fonts=/usr/share/wine/fonts
+prefix_fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -d "$wine_fonts" ] && [ -d "$prefix_fonts" ]; then
+  for font in "$wine_fonts"/*; do
+    [ -e "$prefix_fonts/${font##*/}" ] || ln -s "$font" "$prefix_fonts/"
+  done
+fi

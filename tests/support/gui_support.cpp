@@ -29,6 +29,20 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     }
 }
 
+ScopedSystemColours::ScopedSystemColours(std::initializer_list<std::pair<int, COLORREF>> colours) {
+    std::vector<COLORREF> wanted;
+    for (const auto& [element, colour] : colours) {
+        elements_.push_back(element);
+        earlier_.push_back(::GetSysColor(element));
+        wanted.push_back(colour);
+    }
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), wanted.data());
+}
+
+ScopedSystemColours::~ScopedSystemColours() {
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), earlier_.data());
+}
+
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmpPath) {
     RECT r;
     if (!::GetWindowRect(window, &r)) return false;

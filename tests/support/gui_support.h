@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/window_text.h"
 
@@ -18,6 +21,20 @@ void PumpPending();
 
 // Saves what the screen shows of the window, frame and title bar included, as a 24-bit BMP.
 bool SaveWindowScreenshot(HWND window, const std::wstring& bmpPath);
+
+// Sets system colours for this session while it lives, as the display settings do, and
+// puts the earlier ones back. Every window is told and repainted both times.
+class ScopedSystemColours {
+public:
+    explicit ScopedSystemColours(std::initializer_list<std::pair<int, COLORREF>> colours);
+    ScopedSystemColours(const ScopedSystemColours&) = delete;
+    ScopedSystemColours& operator=(const ScopedSystemColours&) = delete;
+    ~ScopedSystemColours();
+
+private:
+    std::vector<int> elements_;
+    std::vector<COLORREF> earlier_;
+};
 
 using tolvane::WindowText;
 
