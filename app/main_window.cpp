@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "app/archiver_path.h"
 #include "app/layout.h"
 #include "app/message_loop.h"
@@ -40,7 +42,10 @@ void SetFont(HWND control, const GdiObject& font) {
 
 }  // namespace
 
-TForm1::TForm1() : FormStorage1(ApplicationTitle(), kClassName) {
+TForm1::TForm1() : TForm1(SystemTaskbarList) {}
+
+TForm1::TForm1(TaskbarProgress::ListFactory taskbarList)
+    : FormStorage1(ApplicationTitle(), kClassName), taskbarProgress_(std::move(taskbarList)) {
     FormStorage1.AddProperty(
         L"SystemTreeView1", L"Directory", [this] { return SystemTreeView1.Directory(); },
         [this](const std::wstring& value) { SystemTreeView1.SetDirectory(value); });
@@ -95,6 +100,11 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A registered message has no fixed number, so it cannot be a case of the switch.
+    if (message == TaskbarProgress::ButtonCreatedMessage()) {
+        TaskbarButtonCreated();
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         FormCreate();
@@ -142,6 +152,7 @@ void TForm1::FormCreate() {
     SetFont(hwnd_, formFont_);
     CreateControls();
     RxGradientCaption1.Attach(hwnd_, L"Tolvane");
+    TaskbarProgress::AcceptButtonCreated(hwnd_);
 }
 
 // Controls are made in tab order (Go, check box, the trees, the lists); the labels take
@@ -205,6 +216,10 @@ LRESULT TForm1::ForwardNotify(const NMHDR& header) {
     return 0;
 }
 
+// Sent when the window's taskbar button has been made, again when Explorer restarts.
+// Wine: never sent, so its taskbar shows no progress.
+void TForm1::TaskbarButtonCreated() { taskbarProgress_.ButtonCreated(hwnd_); }
+
 void TForm1::FormResize() {
     if (!BitBtn1) return;  // WM_SIZE during creation, before the controls exist
     RECT window;
@@ -252,5 +267,7 @@ bool TForm1::TargetsUnique() {
 void TForm1::SetCaption(const std::wstring& text) { ::SetWindowTextW(hwnd_, text.c_str()); }
 
 void TForm1::ProcessPendingMessages() { PumpPendingMessages(hwnd_); }
+
+RunProgress& TForm1::Progress() { return taskbarProgress_; }
 
 }  // namespace tolvane
