@@ -217,7 +217,7 @@ LRESULT TForm1::ForwardNotify(const NMHDR& header) {
 }
 
 // Sent when the window's taskbar button has been made, again when Explorer restarts.
-// Wine: never sent, so its taskbar shows no progress.
+// Wine (8.0): not sent, so no taskbar list is taken and nothing is shown.
 void TForm1::TaskbarButtonCreated() { taskbarProgress_.ButtonCreated(hwnd_); }
 
 void TForm1::FormResize() {

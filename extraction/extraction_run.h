@@ -27,7 +27,7 @@ public:
     virtual bool TargetsUnique() = 0;  // the check box, on only when fully checked
     virtual void SetCaption(const std::wstring& text) = 0;
     virtual void ProcessPendingMessages() = 0;  // once
-    virtual RunProgress& Progress() = 0;
+    virtual RunProgress& Progress() = 0;  // shown on the window's taskbar button
 };
 
 // Reports an invalid source or target selection in a plain message box and ends; the
