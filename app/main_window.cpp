@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "app/archiver_path.h"
 #include "app/layout.h"
 #include "app/message_loop.h"
@@ -48,7 +50,10 @@ HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
 
 }  // namespace
 
-TForm1::TForm1() : FormStorage1(ApplicationTitle(), kClassName) {
+TForm1::TForm1() : TForm1(SystemTaskbarList) {}
+
+TForm1::TForm1(TaskbarProgress::ListFactory taskbarList)
+    : FormStorage1(ApplicationTitle(), kClassName), taskbarProgress_(std::move(taskbarList)) {
     FormStorage1.AddProperty(
         L"SystemTreeView1", L"Directory", [this] { return SystemTreeView1.Directory(); },
         [this](const std::wstring& value) { SystemTreeView1.SetDirectory(value); });
@@ -104,6 +109,11 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A registered message has no fixed number, so it cannot be a case of the switch.
+    if (message == TaskbarProgress::ButtonCreatedMessage()) {
+        TaskbarButtonCreated();
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         FormCreate();
@@ -151,6 +161,7 @@ void TForm1::FormCreate() {
     SetFont(hwnd_, formFont_);
     CreateControls();
     RxGradientCaption1.Attach(hwnd_, L"Tolvane");
+    TaskbarProgress::AcceptButtonCreated(hwnd_);
 }
 
 // Controls are made in tab order (Go, check box, the trees, the lists); the labels take
@@ -214,6 +225,10 @@ LRESULT TForm1::ForwardNotify(const NMHDR& header) {
     return 0;
 }
 
+// Sent when the window's taskbar button has been made, again when Explorer restarts.
+// Wine (8.0): not sent, so no taskbar list is taken and nothing is shown.
+void TForm1::TaskbarButtonCreated() { taskbarProgress_.ButtonCreated(hwnd_); }
+
 void TForm1::FormResize() {
     if (!BitBtn1) return;  // WM_SIZE during creation, before the controls exist
     RECT window;
@@ -261,5 +276,7 @@ bool TForm1::TargetsUnique() {
 void TForm1::SetCaption(const std::wstring& text) { ::SetWindowTextW(hwnd_, text.c_str()); }
 
 void TForm1::ProcessPendingMessages() { PumpPendingMessages(hwnd_); }
+
+RunProgress& TForm1::Progress() { return taskbarProgress_; }
 
 }  // namespace tolvane

@@ -13,12 +13,15 @@
 #include "settings/form_storage.h"
 #include "shellview/file_list.h"
 #include "shellview/folder_tree.h"
+#include "taskbar/taskbar_progress.h"
 
 namespace tolvane {
 
 class TForm1 final : public RunHost {
 public:
     TForm1();
+    // With the taskbar list given by taskbarList instead of the system's.
+    explicit TForm1(TaskbarProgress::ListFactory taskbarList);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
     ~TForm1() override;
@@ -33,6 +36,7 @@ public:
     bool TargetsUnique() override;
     void SetCaption(const std::wstring& text) override;
     void ProcessPendingMessages() override;
+    RunProgress& Progress() override;
 
     shellview::FolderTree SystemTreeView1, SystemTreeView2;
     shellview::FileList SystemListView1, SystemListView2;
@@ -53,6 +57,7 @@ private:
     void SystemListView1KeyDown(WORD key);
     void SystemListView2KeyDown(WORD key);
     LRESULT ForwardNotify(const NMHDR& header);
+    void TaskbarButtonCreated();
     void CreateControls();
 
     HWND hwnd_ = nullptr;
@@ -62,6 +67,7 @@ private:
     FormStorage FormStorage1;
     GradientCaption RxGradientCaption1;
     std::unique_ptr<TempCopies> tempCopies_;
+    TaskbarProgress taskbarProgress_;
 };
 
 }  // namespace tolvane

@@ -9,6 +9,7 @@
 #include "app/message_loop.h"
 #include "common/handles.h"
 #include "common/paths.h"
+#include "tests/support/fake_taskbar_list.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
@@ -55,8 +56,8 @@ protected:
     }
 
     // A shown window whose trees have reached the given folders.
-    std::unique_ptr<TForm1> OpenWindow() {
-        auto form = std::make_unique<TForm1>();
+    std::unique_ptr<TForm1> OpenWindow(TaskbarProgress::ListFactory taskbarList = SystemTaskbarList) {
+        auto form = std::make_unique<TForm1>(std::move(taskbarList));
         form->Create(::GetModuleHandleW(nullptr));
         ::ShowWindow(form->hwnd(), SW_SHOWNORMAL);
         testing::PumpPending();
@@ -168,6 +169,26 @@ TEST_F(MainWindowTest, GoHandsEveryQualifyingFileToTheArchiverAndNamesTheLastInT
     EXPECT_TRUE(FileExists(copy));
     form.reset();
     EXPECT_FALSE(FileExists(copy));
+}
+
+TEST_F(MainWindowTest, ARunShowsItsProgressOnTheTaskbarButtonOnceThereIsOne) {
+    testing::WriteBytes(source_ + L"\\a.zip", "PK");
+    testing::FakeTaskbarShell shell;
+    auto form = OpenWindow(shell.Factory());
+    shell.window = form->hwnd();
+    ChooseFolders(*form);
+
+    // As the shell says it (Wine does not): a fresh taskbar list is taken each time.
+    const int created = shell.created;
+    ::SendMessageW(form->hwnd(), TaskbarProgress::ButtonCreatedMessage(), 0, 0);
+    EXPECT_EQ(shell.created, created + 1);
+    shell.calls.clear();
+
+    ::SendMessageW(form->BitBtn1, BM_CLICK, 0, 0);
+
+    EXPECT_EQ(ArchiverRuns(), 1);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"state normal", "value 0/1", "value 0/1", "value 1/1",
+                                                     "state none"}));
 }
 
 TEST_F(MainWindowTest, AltGPressesGo) {

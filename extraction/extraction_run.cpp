@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,73 @@ bool CheckSelection(const FolderSelection& selection, const wchar_t* prefix) {
 
 bool IsZipName(const std::wstring& name) { return UpperAscii(ExtensionOf(name)) == L".ZIP"; }
 
+// "." and ".." are no entries of the folder; everything else the find gives is one,
+// subfolders included (the walk visits and skips them).
+bool IsEntry(const wchar_t* name) { return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0; }
+
+// The number of entries directly inside folder, by a listing that asks for no short names
+// and fetches in large batches. Zero when the folder cannot be listed.
+size_t CountEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const FindHandle find(::FindFirstFileExW(JoinPath(folder, L"*.*").c_str(), FindExInfoBasic, &entry,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return 0;
+    size_t count = 0;
+    do {
+        if (IsEntry(entry.cFileName)) ++count;
+    } while (::FindNextFileW(find.get(), &entry));
+    return count;
+}
+
+// The walk's progress as the host shows it: exact before each archiver start and at the
+// end, and in between only when it has moved by a hundredth, so thousands of skipped
+// files cost about a hundred reports. Cleared when the walk ends, by an error too.
+class WalkProgress {
+public:
+    WalkProgress(RunProgress& progress, size_t total) : progress_(progress), total_(total) { Show(); }
+    WalkProgress(const WalkProgress&) = delete;
+    WalkProgress& operator=(const WalkProgress&) = delete;
+    ~WalkProgress() { progress_.ClearProgress(); }
+
+    // Shown even when unchanged: a nested run started while messages were pending has
+    // cleared it meanwhile.
+    void BeforeArchiver() { Show(); }
+    void StartFailed() {
+        progress_.ShowStartFailure();
+        stale_ = true;
+    }
+    void EntryDone() {
+        ++done_;
+        // An entry made after the count (an archiver unpacking into the source folder).
+        if (done_ > total_) total_ = done_;
+        if (stale_ || Step(done_) != Step(shownDone_) || done_ == total_) Show();
+    }
+    // Entries removed after the count are never visited: the walk's end is the bar's end.
+    void End() {
+        if (total_ == done_) return;
+        total_ = done_;
+        Show();
+    }
+
+private:
+    static constexpr size_t kSteps = 100;
+
+    size_t Step(size_t done) const { return done * kSteps / total_; }
+
+    void Show() {
+        if (total_ == 0) return;
+        progress_.ShowProgress(done_, total_);
+        shownDone_ = done_;
+        stale_ = false;
+    }
+
+    RunProgress& progress_;
+    size_t total_;
+    size_t done_ = 0;
+    size_t shownDone_ = 0;
+    bool stale_ = false;  // what was shown last is not the progress (a start failure is)
+};
+
 // What the archiver is to unpack for this entry: a zip file itself, a uuencoded file
 // through its temporary copy; nothing for any other file or a copy that failed.
 std::optional<std::wstring> InputFor(const std::wstring& fullPath, const std::wstring& name, TempCopies& copies) {
@@ -40,16 +108,21 @@ public:
         WIN32_FIND_DATAW entry;
         const FindHandle find(::FindFirstFileW(JoinPath(sourceDir, L"*.*").c_str(), &entry));
         if (!find) return;
+        WalkProgress progress(host_.Progress(), CountEntries(sourceDir));
         do {
-            // Covers "." and ".." and every subfolder: subfolders are never entered.
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            if (!HandleFile(sourceDir, entry.cFileName)) return;
+            if (!IsEntry(entry.cFileName)) continue;
+            // Subfolders are never entered.
+            const bool goOn =
+                (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || HandleFile(sourceDir, entry.cFileName, progress);
+            if (!goOn) return;
+            progress.EntryDone();
         } while (::FindNextFileW(find.get(), &entry));
+        progress.End();
     }
 
 private:
     // Answers false when the run has to end.
-    bool HandleFile(const std::wstring& sourceDir, const std::wstring& name) {
+    bool HandleFile(const std::wstring& sourceDir, const std::wstring& name, WalkProgress& progress) {
         const std::optional<std::wstring> input = InputFor(JoinPath(sourceDir, name), name, copies_);
         if (!input) return true;
         host_.SetCaption(name);
@@ -60,7 +133,8 @@ private:
         if (!CheckSelection(target, L"Right Directory invalid: ")) return false;
         const std::wstring dir =
             host_.TargetsUnique() ? MakeUniqueTargetDir(target.directory, *input, clock_) : target.directory;
-        RunArchiver(archiverPath_, *input, dir);
+        progress.BeforeArchiver();
+        RunArchiver(archiverPath_, *input, dir, [&progress] { progress.StartFailed(); });
         return true;
     }
 
@@ -83,8 +157,9 @@ void ExtractionRun(RunHost& host, TempCopies& tempCopies, const std::wstring& ar
     Run(host, tempCopies, archiverPath, clock).Over(source.directory);
 }
 
-void RunArchiver(const std::wstring& archiverPath, const std::wstring& inputPath, const std::wstring& targetDir) {
-    LaunchProgramAndWait(archiverPath, targetDir, {L"-min", L"-e", L"-o", inputPath});
+void RunArchiver(const std::wstring& archiverPath, const std::wstring& inputPath, const std::wstring& targetDir,
+                 const BeforeStartFailureMessage& beforeFailureMessage) {
+    LaunchProgramAndWait(archiverPath, targetDir, {L"-min", L"-e", L"-o", inputPath}, beforeFailureMessage);
 }
 
 }  // namespace tolvane

@@ -24,9 +24,18 @@ using testing::TempDir;
 constexpr char kUuText[] = "From: someone\r\nSubject: a picture\r\n\r\nbegin 644 pic.jpg\r\nM_]C_X``02D9)1@`!\r\n`\r\nend\r\n";
 constexpr char kPlainText[] = "From: someone\r\nSubject: no picture\r\n\r\nbegin the day\r\n";
 
-// The main window as the run sees it: both selections, the option, the caption and the
-// message pump, with a hook that runs when the pump is called.
-class TestHost : public RunHost {
+// What the host's progress was told, or a caption set, or a message box shown, with the
+// number of archivers started by then.
+struct HostEvent {
+    enum Kind { Shown, StartFailure, Cleared, Caption, Message } kind;
+    size_t done = 0;
+    size_t total = 0;
+    size_t archiverRuns = 0;
+};
+
+// The main window as the run sees it: both selections, the option, the caption, the
+// message pump, with a hook that runs when the pump is called, and the progress.
+class TestHost : public RunHost, public RunProgress {
 public:
     FolderSelection source;
     FolderSelection target;
@@ -35,15 +44,28 @@ public:
     int pumped = 0;
     std::vector<size_t> captionsWhenPumped;
     std::function<void(int)> onPump;  // called with the pump count so far
+    std::vector<HostEvent> events;
+    std::function<size_t()> archiverRuns = [] { return size_t{0}; };
 
     FolderSelection SourceSelection() override { return source; }
     FolderSelection TargetSelection() override { return target; }
     bool TargetsUnique() override { return unique; }
-    void SetCaption(const std::wstring& text) override { captions.push_back(text); }
+    void SetCaption(const std::wstring& text) override {
+        captions.push_back(text);
+        Record(HostEvent::Caption);
+    }
     void ProcessPendingMessages() override {
         ++pumped;
         captionsWhenPumped.push_back(captions.size());
         if (onPump) onPump(pumped);
+    }
+    RunProgress& Progress() override { return *this; }
+
+    void ShowProgress(size_t done, size_t total) override { Record(HostEvent::Shown, done, total); }
+    void ShowStartFailure() override { Record(HostEvent::StartFailure); }
+    void ClearProgress() override { Record(HostEvent::Cleared); }
+    void Record(HostEvent::Kind kind, size_t done = 0, size_t total = 0) {
+        events.push_back({kind, done, total, archiverRuns()});
     }
 };
 
@@ -75,6 +97,7 @@ protected:
     RunTest() {
         host_.source = {source_, L"source"};
         host_.target = {target_, L"target"};
+        host_.archiverRuns = [this] { return log_.runs().size(); };
     }
 
     static std::wstring Made(const std::wstring& path) {
@@ -114,6 +137,67 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
     return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// The entries of folder in the order the file system gives them, "." and ".." left out.
+std::vector<std::wstring> EntriesInFindOrder(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const FindHandle find(::FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &entry));
+    if (!find) return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(find.get(), &entry));
+    return names;
+}
+
+// The last progress event before each archiver start: what the bar showed while that
+// archiver ran.
+std::vector<HostEvent> ShownAtEachArchiverStart(const std::vector<HostEvent>& events, size_t runs) {
+    std::vector<HostEvent> shown;
+    for (size_t run = 0; run < runs; ++run) {
+        auto last = std::find_if(events.rbegin(), events.rend(),
+                                 [run](const HostEvent& e) { return e.archiverRuns == run; });
+        if (last != events.rend()) shown.push_back(*last);
+    }
+    return shown;
+}
+
+// A whole run's progress over entries (in find order): each value of the same total,
+// never going back, from 0 to the end; at each archiver start exactly the entries before
+// that run's file; cleared once, at the end.
+void ExpectProgressOfOneRun(const std::vector<HostEvent>& events, const std::vector<std::wstring>& entries,
+                            const std::vector<std::wstring>& handedOn) {
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, HostEvent::Cleared);
+    size_t lastDone = 0;
+    std::vector<size_t> shownDone;
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HostEvent& e = events[i];
+        if (e.kind == HostEvent::Cleared) {
+            EXPECT_EQ(i, events.size() - 1);
+        }
+        if (e.kind != HostEvent::Shown) continue;
+        EXPECT_EQ(e.total, entries.size());
+        EXPECT_GE(e.done, lastDone);
+        lastDone = e.done;
+        shownDone.push_back(e.done);
+    }
+    ASSERT_FALSE(shownDone.empty());
+    EXPECT_EQ(shownDone.front(), 0u);
+    EXPECT_EQ(shownDone.back(), entries.size());
+
+    const std::vector<HostEvent> atStart = ShownAtEachArchiverStart(events, handedOn.size());
+    ASSERT_EQ(atStart.size(), handedOn.size());
+    for (size_t run = 0; run < handedOn.size(); ++run) {
+        SCOPED_TRACE(testing::Utf8(handedOn[run]));
+        const size_t position = std::find(entries.begin(), entries.end(), handedOn[run]) - entries.begin();
+        ASSERT_LT(position, entries.size());
+        EXPECT_EQ(atStart[run].kind, HostEvent::Shown);
+        EXPECT_EQ(atStart[run].done, position);
+    }
+}
+
 TEST_F(RunTest, InvalidSelectionsAreReportedAndNothingHappens) {
     struct Case {
         const char* what;
@@ -148,6 +232,7 @@ TEST_F(RunTest, InvalidSelectionsAreReportedAndNothingHappens) {
         EXPECT_EQ(messages.messages()[0].text, c.message);
         EXPECT_TRUE(host.captions.empty());
         EXPECT_EQ(host.pumped, 0);
+        EXPECT_TRUE(host.events.empty());
     }
     EXPECT_TRUE(log_.runs().empty());
     EXPECT_TRUE(copies_.paths().empty());
@@ -209,12 +294,18 @@ TEST_F(RunTest, HandsOnZipFilesAndCopiesOfUuencodedFiles) {
 
 TEST_F(RunTest, EmptySourceOrOnlySubfoldersDoNothing) {
     Run();
+    EXPECT_TRUE(std::none_of(host_.events.begin(), host_.events.end(),
+                             [](const HostEvent& e) { return e.kind == HostEvent::Shown; }));
     testing::MakeDir(JoinPath(source_, L"a.zip"));
     testing::MakeDir(JoinPath(source_, L"sub"));
     testing::WriteBytes(JoinPath(source_, L"sub\\b.zip"), "PK");
+    host_.events.clear();
     Run();
+    ExpectProgressOfOneRun(host_.events, EntriesInFindOrder(source_), {});
     testing::RemoveTree(source_);  // the find cannot start: the run ends quietly
+    host_.events.clear();
     Run();
+    EXPECT_TRUE(host_.events.empty());
 
     EXPECT_TRUE(log_.runs().empty());
     EXPECT_TRUE(host_.captions.empty());
@@ -301,6 +392,8 @@ TEST_F(RunTest, TargetThatBecomesInvalidDuringTheRunEndsIt) {
 
         EXPECT_EQ(log.runs().size(), static_cast<size_t>(c.atPump - 1));
         EXPECT_EQ(host.pumped, c.atPump);
+        ASSERT_FALSE(host.events.empty());
+        EXPECT_EQ(host.events.back().kind, HostEvent::Cleared);
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].kind, MessageKind::Plain);
         EXPECT_EQ(messages.messages()[0].text, c.message);
@@ -391,6 +484,8 @@ TEST_F(RunTest, NoTemporaryFileEndsTheRunWithAnError) {
     } catch (const AppError& error) {
         EXPECT_EQ(error.message(), L"No more room for temp files");
     }
+    ASSERT_FALSE(host_.events.empty());
+    EXPECT_EQ(host_.events.back().kind, HostEvent::Cleared);
     EXPECT_TRUE(host_.captions.empty());
     EXPECT_TRUE(log_.runs().empty());
     EXPECT_TRUE(copies_.paths().empty());
@@ -405,6 +500,78 @@ TEST_F(RunTest, GoPressedWhileMessagesArePendingRunsAWholeNestedRun) {
     Run();
     EXPECT_EQ(log_.runs().size(), 4u);
     EXPECT_EQ(host_.pumped, 4);
+    // The nested run clears the bar at its end; the outer run shows it again before its
+    // archiver starts.
+    for (const HostEvent& e : ShownAtEachArchiverStart(host_.events, 4)) {
+        SCOPED_TRACE(e.archiverRuns);
+        EXPECT_EQ(e.kind, HostEvent::Shown);
+        EXPECT_EQ(e.total, 2u);
+    }
+    ASSERT_FALSE(host_.events.empty());
+    EXPECT_EQ(host_.events.back().kind, HostEvent::Cleared);
+}
+
+TEST_F(RunTest, ProgressCountsEveryEntryAndIsExactAtEachArchiverStart) {
+    Source(L"a.zip", "PK");
+    Source(L"B.ZIP", "PK");
+    Source(L"news.nws", kUuText);
+    Source(L"hidden.nws", kUuText);
+    Source(L"plain.nws", kPlainText);
+    Source(L"other.bin", "\x01\x02");
+    Source(L"readme.txt", kPlainText);
+    ::SetFileAttributesW(JoinPath(source_, L"hidden.nws").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    testing::MakeDir(JoinPath(source_, L"sub"));
+    testing::MakeDir(JoinPath(source_, L"folder.zip"));
+    testing::WriteBytes(JoinPath(source_, L"sub\\inner.zip"), "PK");
+    const std::vector<std::wstring> entries = EntriesInFindOrder(source_);
+    ASSERT_EQ(entries.size(), 9u);
+
+    Run();
+
+    ASSERT_EQ(log_.runs().size(), 4u);
+    ExpectProgressOfOneRun(host_.events, entries, host_.captions);
+}
+
+TEST_F(RunTest, ProgressShowsTheFailureWhileItsMessageIsUp) {
+    // More entries than the bar has steps, so most failures leave the step unchanged.
+    constexpr int kZips = 300;
+    for (int i = 0; i < kZips; ++i) Source(std::to_wstring(i) + L".zip", "PK");
+    Source(L"skipped.txt", kPlainText);
+    archiver_ = dir_ / L"missing\\WINZIP32.EXE";
+    SetMessageSink([this](const Message&) { host_.Record(HostEvent::Message); });
+
+    Run();
+
+    // The event before each message and the one after it: the error state, then back to
+    // normal at once, before the next file is handled.
+    const std::vector<HostEvent>& events = host_.events;
+    std::vector<HostEvent::Kind> aroundMessages;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != HostEvent::Message) continue;
+        ASSERT_TRUE(i > 0 && i + 1 < events.size());
+        aroundMessages.push_back(events[i - 1].kind);
+        aroundMessages.push_back(events[i + 1].kind);
+    }
+    std::vector<HostEvent::Kind> expected;
+    for (int i = 0; i < kZips; ++i) expected.insert(expected.end(), {HostEvent::StartFailure, HostEvent::Shown});
+    EXPECT_EQ(aroundMessages, expected);
+    ExpectProgressOfOneRun(events, EntriesInFindOrder(source_), {});
+}
+
+TEST_F(RunTest, ProgressOverManySkippedEntriesIsReportedInSteps) {
+    constexpr int kSkipped = 600;
+    for (int i = 0; i < kSkipped; ++i) Source(L"skip" + std::to_wstring(i) + L".txt", "");
+    Source(L"a.zip", "PK");
+    Source(L"b.zip", "PK");
+    const std::vector<std::wstring> entries = EntriesInFindOrder(source_);
+
+    Run();
+
+    ASSERT_EQ(log_.runs().size(), 2u);
+    ExpectProgressOfOneRun(host_.events, entries, host_.captions);
+    const auto shown = std::count_if(host_.events.begin(), host_.events.end(),
+                                     [](const HostEvent& e) { return e.kind == HostEvent::Shown; });
+    EXPECT_LT(shown, kSkipped / 4);
 }
 
 // Files directly in the root of the drive that holds the temporary folder, removed again

@@ -39,7 +39,8 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
 }
 
 KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
-                           const std::vector<std::wstring>& arguments, int showMode) {
+                           const std::vector<std::wstring>& arguments, int showMode,
+                           const BeforeStartFailureMessage& beforeFailureMessage) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -53,6 +54,7 @@ KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& work
                                           FALSE, 0, nullptr, workDir.empty() ? nullptr : workDir.c_str(), &startup,
                                           &process);
     if (!started) {
+        if (beforeFailureMessage) beforeFailureMessage();
         ShowErrorMessage(L"The program " + program + L" was not executed");
         return KernelHandle();
     }
@@ -61,8 +63,9 @@ KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& work
 }
 
 DWORD LaunchProgramAndWait(const std::wstring& program, const std::wstring& workDir,
-                           const std::vector<std::wstring>& arguments) {
-    const KernelHandle process = LaunchProgram(program, workDir, arguments, SW_SHOWMINNOACTIVE);
+                           const std::vector<std::wstring>& arguments,
+                           const BeforeStartFailureMessage& beforeFailureMessage) {
+    const KernelHandle process = LaunchProgram(program, workDir, arguments, SW_SHOWMINNOACTIVE, beforeFailureMessage);
     if (!process) return kProgramNotStarted;
     ::WaitForSingleObject(process.get(), INFINITE);
     DWORD exitCode = 0;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,21 @@ std::wstring SearchProgramPath(const std::wstring& name);
 // current folder), bare otherwise. Empty arguments add nothing; no other escaping.
 std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
+// Called just before the message of a failed start is shown, so the caller can show the
+// failure elsewhere too while the message is up.
+using BeforeStartFailureMessage = std::function<void()>;
+
 // Starts the program in workDir (empty: the caller's current folder) with the given window
 // show code and returns its process handle at once. When the system refuses, shows the
 // error "The program <program> was not executed" and returns an empty handle.
 KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
-                           const std::vector<std::wstring>& arguments, int showMode);
+                           const std::vector<std::wstring>& arguments, int showMode,
+                           const BeforeStartFailureMessage& beforeFailureMessage = {});
 
 // Starts the program minimised without activating it, waits for its end without a time
 // limit and gives back its exit code, or kProgramNotStarted.
 DWORD LaunchProgramAndWait(const std::wstring& program, const std::wstring& workDir,
-                           const std::vector<std::wstring>& arguments);
+                           const std::vector<std::wstring>& arguments,
+                           const BeforeStartFailureMessage& beforeFailureMessage = {});
 
 }  // namespace tolvane

@@ -182,6 +182,26 @@ TEST_F(LaunchTest, ProgramNotFoundIsReportedOnceAndNothingRuns) {
     EXPECT_TRUE(log_.runs().empty());
 }
 
+TEST_F(LaunchTest, FailureHookRunsOnceJustBeforeTheMessageAndOnlyOnFailure) {
+    struct Case {
+        const char* what;
+        std::wstring program;
+        int hookRuns;
+    } cases[] = {
+        {"a program that starts", archiver_, 0},
+        {"a program that cannot start", dir_ / L"nowhere\\nothing.exe", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MessageRecorder messages;
+        std::vector<size_t> messagesAtHook;
+        LaunchProgramAndWait(c.program, L"", {L"-e"}, [&] { messagesAtHook.push_back(messages.messages().size()); });
+        EXPECT_EQ(messagesAtHook, std::vector<size_t>(c.hookRuns, 0));
+        EXPECT_EQ(messages.messages().size(), static_cast<size_t>(c.hookRuns));
+    }
+    EXPECT_EQ(log_.runs().size(), 1u);
+}
+
 TEST(SearchProgramPath, FindsAlongThePathOrGivesTheNameBack) {
     TempDir dir;
     testing::MakeDir(dir / L"bin");
