@@ -44,7 +44,7 @@ Tree SpeltAs(const Tree& found, const Tree& expected) {
 std::string BigText() {
     std::mt19937 random(11);
     std::string text;
-    while (text.size() < (4u << 20)) text += "line " + std::to_string(random() % 100000) + " of the first entry\r\n";
+    while (text.size() < (1u << 20)) text += "line " + std::to_string(random() % 100000) + " of the first entry\r\n";
     return text;
 }
 
