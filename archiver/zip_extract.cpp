@@ -245,11 +245,10 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
         const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
         for (const size_t i : plan.jobs[job]) {
             if (failures[i]) continue;
-            if (written && !options.overwrite) {
-                failures[i] = L"the entry " + written->entry->name + L" was extracted to the same path; not overwritten";
-                continue;
-            }
             try {
+                if (written && !options.overwrite)
+                    throw UnpackError(L"the entry " + written->entry->name +
+                                      L" was extracted to the same path; not overwritten");
                 ExtractFile(input, plan.files[i], target, options);
                 written = &plan.files[i];
             } catch (const UnpackError& error) {
