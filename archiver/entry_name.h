@@ -35,6 +35,10 @@ struct CheckedName {
 // Both "/" and "\" separate components.
 CheckedName CheckEntryName(std::wstring_view name);
 
+// The form under which Windows finds a relative path the name rule gave: upper case as
+// the file system folds it, so paths that differ only in letter case have one key.
+std::wstring PathKey(std::wstring_view relative);
+
 // The last component of a name: what follows its last "/" or "\".
 std::wstring_view WithoutFolderPart(std::wstring_view name);
 

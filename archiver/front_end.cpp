@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "archiver/unpack.h"
 #include "common/messages.h"
 #include "common/utf8.h"
@@ -32,12 +34,25 @@ bool ApplySwitch(const std::wstring& arg, Switches& switches) {
     return true;
 }
 
-void WriteTo(DWORD which, const std::wstring& text) {
+// All of text, in as many writes as the handle takes (a pipe may take part of it);
+// false when it cannot be written.
+bool WriteTo(DWORD which, const std::wstring& text) {
     const HANDLE handle = ::GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
     const std::string bytes = Utf8(text);
-    DWORD written = 0;
-    ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!::WriteFile(handle, bytes.data() + done, part, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// The quiet report. Without a standard error to take it, the debugger's output still
+// gets it: a report is never dropped without a trace.
+void WriteQuietReport(const std::wstring& text) {
+    if (!WriteTo(STD_ERROR_HANDLE, text + L"\r\n")) ::OutputDebugStringW((L"tolvane_unpack: " + text).c_str());
 }
 
 std::wstring CurrentFolder() {
@@ -62,7 +77,7 @@ std::wstring ProblemText(const std::wstring& input, const Report& report, size_t
 
 int ReportUsageError(const std::wstring& error, bool quiet) {
     if (quiet)
-        WriteTo(STD_ERROR_HANDLE, error + L"\r\n" + UsageText());
+        WriteQuietReport(error + L"\r\n" + UsageText());
     else
         ShowErrorMessage(error + L"\r\n\r\n" + UsageText());
     return kExitUsage;
@@ -115,7 +130,9 @@ std::wstring UsageText() {
            L"Exit code: 0 all extracted, 1 some parts failed, 2 input not usable, 3 wrong command line.";
 }
 
-int RunFrontEnd(const std::vector<std::wstring>& args) {
+namespace {
+
+int Run(const std::vector<std::wstring>& args) {
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.switches) return ReportUsageError(parsed.error, QuietRequested(args));
     const Switches& switches = *parsed.switches;
@@ -136,10 +153,26 @@ int RunFrontEnd(const std::vector<std::wstring>& args) {
         return kExitOk;
     }
     if (switches.quiet)
-        WriteTo(STD_ERROR_HANDLE, ProblemText(switches.input, report, report.problems.size()) + L"\r\n");
+        WriteQuietReport(ProblemText(switches.input, report, report.problems.size()));
     else
         ShowErrorMessage(ProblemText(switches.input, report, kMaxLinesInBox));
     return report.inputRefused ? kExitInputRefused : kExitSomeFailed;
+}
+
+}  // namespace
+
+int RunFrontEnd(const std::vector<std::wstring>& args) {
+    try {
+        return Run(args);
+    } catch (const std::exception& error) {
+        // Out of memory while reporting, say: a short line still says what failed.
+        const std::wstring text = L"tolvane_unpack failed: " + Wide(error.what());
+        if (QuietRequested(args))
+            WriteQuietReport(text);
+        else
+            ShowErrorMessage(text);
+        return kExitSomeFailed;
+    }
 }
 
 }  // namespace tolvane::unpack

@@ -6,6 +6,7 @@
 #include "archiver/uu_extract.h"
 #include "archiver/zip_directory.h"
 #include "archiver/zip_extract.h"
+#include "common/utf8.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -33,6 +34,10 @@ Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, c
     } catch (const std::bad_alloc&) {
         report.inputRefused = true;
         report.problems.push_back(L"not enough memory");
+    } catch (const std::exception& error) {
+        // A failure of the library or of our own logic: still reported, never silent.
+        report.inputRefused = true;
+        report.problems.push_back(L"unexpected failure (" + Wide(error.what()) + L")");
     }
     return report;
 }

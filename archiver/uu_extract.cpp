@@ -37,8 +37,14 @@ public:
         return std::string_view(buffer_.get() + begin_, end_ - begin_);
     }
 
-    // Moves past count bytes of what Ahead gave.
-    void Skip(size_t count) { begin_ += count; }
+    // Moves past one line of count bytes (its line end included) of what Ahead gave.
+    void SkipLine(size_t count) {
+        begin_ += count;
+        ++lineNumber_;
+    }
+
+    // The number of the line handed out or skipped last, from 1.
+    uint64_t lineNumber() const { return lineNumber_; }
 
     bool Next(std::string_view& line) {
         size_t scan = begin_;
@@ -56,6 +62,7 @@ public:
                 }
             }
             if (i == end_ && begin_ == end_) return false;
+            ++lineNumber_;
             line = std::string_view(data + begin_, i - begin_);
             size_t next = i;
             if (next < end_) next += (data[next] == '\r' && next + 1 < end_ && data[next + 1] == '\n') ? 2 : 1;
@@ -87,6 +94,7 @@ private:
     size_t begin_ = 0;
     size_t end_ = 0;
     uint64_t offset_ = 0;
+    uint64_t lineNumber_ = 0;
     bool atEnd_ = false;
 };
 
@@ -247,7 +255,11 @@ size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count) {
     return length + (crlf ? 2 : 1);
 }
 
-enum class BlockEnd { Complete, CutShort };
+enum class BlockEnd {
+    Complete,
+    CutShort,  // the data stopped without an end line: the input ended, or other text follows
+    BadLine,   // a line where data must be cannot be decoded (xxencoding, say, or damage)
+};
 
 // Collects decoded bytes and hands them to the writer in large pieces. Uninitialised, so
 // a small block touches only the pages it fills.
@@ -278,8 +290,12 @@ private:
 
 // Decodes the block's lines up to its end line, flushing to writer as they pile up.
 // When a line that cannot belong to the block stops it, that line is kept in stopLine.
+// A line right after the begin line that is not data, or one of a data line's full
+// length holding characters outside the alphabet, is a line that cannot be decoded;
+// any other line that is not data, after some data, is text after a block cut short.
 BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
     OutputBuffer out(writer);
+    bool anyData = false;
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
     char held[kMaxLineBytes + 3];          // the line after it, until the short one is out
     for (;;) {
@@ -292,8 +308,9 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
                 shortLine.reset();
                 std::memcpy(out.Room(), held, count);
             }
-            reader.Skip(taken);
+            reader.SkipLine(taken);
             out.Add(count);
+            anyData = true;
             continue;
         }
         std::string_view line;
@@ -307,8 +324,9 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
         char bytes[kMaxLineBytes + 3];
         if (data.kind == LineKind::Invalid || !DecodeLine(line, data.count, bytes)) {
             stopLine = std::string(line);
-            return BlockEnd::CutShort;
+            return anyData && data.kind != LineKind::Data ? BlockEnd::CutShort : BlockEnd::BadLine;
         }
+        anyData = true;
         if (shortLine) {
             out.Append(*shortLine);
             shortLine.reset();
@@ -320,6 +338,23 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
             out.Add(data.count);
         }
     }
+}
+
+// The start of a line for a report: printable ASCII as it is, other bytes as \xNN.
+std::wstring Excerpt(std::string_view line) {
+    constexpr size_t kShown = 40;
+    std::wstring text;
+    for (const char c : line.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            text += static_cast<wchar_t>(byte);
+        } else {
+            static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+            text += {L'\\', L'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    if (line.size() > kShown) text += L"...";
+    return text;
 }
 
 class UuExtractor {
@@ -367,8 +402,12 @@ private:
             if (existing == PathKind::File && !options_.overwrite)
                 throw UnpackError(L"a file of that name already exists; not overwritten");
             SafeFileWriter writer(path);
-            if (DecodeBlock(reader_, writer, stopLine) == BlockEnd::CutShort)
+            const BlockEnd end = DecodeBlock(reader_, writer, stopLine);
+            if (end == BlockEnd::CutShort)
                 throw UnpackError(L"the uuencoded data is cut short (no end line); not decoded");
+            if (end == BlockEnd::BadLine)
+                throw UnpackError(L"line " + std::to_wstring(reader_.lineNumber()) + L" cannot be decoded as uuencoding (\"" +
+                                  Excerpt(*stopLine) + L"\"); not decoded");
             writer.Commit(nullptr, options_.overwrite);
             ++report_.extracted;
         } catch (const UnpackError& error) {

@@ -69,6 +69,15 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kZip64EndSignature = 0x06064b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kDigitalSignature = 0x05054b50;
+
+// One field of the end records that counts the directory's entries, for the check
+// against the headers really there.
+struct DeclaredCount {
+    const wchar_t* field;
+    uint64_t value;
+    uint64_t modulus;  // 0x10000 for a 16-bit field (it wraps past 65535 entries), 0 for none
+};
 
 struct EndRecord {
     uint64_t position = 0;  // of the end record in the file
@@ -76,6 +85,7 @@ struct EndRecord {
     uint64_t directorySize = 0;
     uint64_t directoryOffset = 0;  // as declared: relative to the archive's own start
     uint64_t directoryEnd = 0;     // where the central directory actually ends in the file
+    std::vector<DeclaredCount> counts;
 };
 
 std::vector<unsigned char> ReadTail(const InputFile& input, size_t count) {
@@ -121,8 +131,13 @@ void ReadZip64End(const InputFile& input, EndRecord& end) {
             throw UnpackError(L"the archive's zip64 end record is missing");
     }
     FieldReader zip64(record, sizeof record);
-    zip64.Skip(4 + 8 + 2 + 2 + 4 + 4 + 8);
+    zip64.Skip(4 + 8 + 2 + 2 + 4 + 4);
+    const uint64_t onThisDisk = zip64.U64();
     end.entryCount = zip64.U64();
+    // The 16-bit fields of the classic record then say 0xFFFF, or the same count.
+    std::erase_if(end.counts, [](const DeclaredCount& count) { return count.value == 0xFFFF; });
+    end.counts.push_back({L"zip64 entries on this disk", onThisDisk, 0});
+    end.counts.push_back({L"zip64 total entries", end.entryCount, 0});
     end.directorySize = zip64.U64();
     end.directoryOffset = zip64.U64();
     end.directoryEnd = at;
@@ -134,10 +149,12 @@ EndRecord ReadEndRecord(const InputFile& input) {
     unsigned char record[kEndRecordSize];
     if (!input.ReadAt(*position, record, sizeof record)) throw UnpackError(L"cannot read the archive's end record");
     FieldReader fields(record, sizeof record);
-    fields.Skip(4 + 2 + 2 + 2);
+    fields.Skip(4 + 2 + 2);
     EndRecord end;
     end.position = *position;
+    const uint16_t onThisDisk = fields.U16();
     end.entryCount = fields.U16();
+    end.counts = {{L"entries on this disk", onThisDisk, 0x10000}, {L"total entries", end.entryCount, 0x10000}};
     end.directorySize = fields.U32();
     end.directoryOffset = fields.U32();
     end.directoryEnd = *position;
@@ -256,6 +273,73 @@ ZipEntry ReadCentralHeader(FieldReader& fields) {
     return entry;
 }
 
+bool HasSignatureAt(const std::vector<unsigned char>& bytes, size_t at, uint32_t signature) {
+    return at + 4 <= bytes.size() && HasSignature(&bytes[at], signature);
+}
+
+// The archive's digital signature record, which may close the directory: signature,
+// 16-bit size, that many bytes, and nothing after.
+bool IsSignatureRecordAt(const std::vector<unsigned char>& bytes, size_t at) {
+    if (!HasSignatureAt(bytes, at, kDigitalSignature) || at + 6 > bytes.size()) return false;
+    return at + 6 + (bytes[at + 4] | (bytes[at + 5] << 8)) == bytes.size();
+}
+
+// The length of the whole central header at at, or 0 when none starts there or it runs
+// past the end of bytes.
+size_t HeaderLengthAt(const std::vector<unsigned char>& bytes, size_t at) {
+    if (!HasSignatureAt(bytes, at, kCentralSignature) || bytes.size() - at < kCentralHeaderSize) return 0;
+    const unsigned char* header = &bytes[at];
+    const size_t length = kCentralHeaderSize + (header[28] | (header[29] << 8)) + (header[30] | (header[31] << 8)) +
+                          (header[32] | (header[33] << 8));
+    return length <= bytes.size() - at ? length : 0;
+}
+
+// How many bytes the chain of whole central headers from the start of bytes takes.
+size_t HeadersLength(const std::vector<unsigned char>& bytes) {
+    size_t used = 0;
+    while (const size_t length = HeaderLengthAt(bytes, used)) used += length;
+    return used;
+}
+
+// How far a chain of central headers starting at start reaches towards end.
+uint64_t HeadersReach(const InputFile& input, uint64_t start, uint64_t end) {
+    if (end - start > kMaxDirectorySize) return start;
+    std::vector<unsigned char> bytes(static_cast<size_t>(end - start));
+    if (!input.ReadAt(start, bytes.data(), bytes.size())) return start;
+    return start + HeadersLength(bytes);
+}
+
+struct DirectoryStart {
+    uint64_t position = 0;  // in the file
+    uint64_t shift = 0;     // added to every declared offset: the length of leading junk
+    bool sizeAgrees = true;
+};
+
+bool HasSignatureInFile(const InputFile& input, uint64_t at, uint32_t signature) {
+    unsigned char bytes[4];
+    return input.ReadAt(at, bytes, sizeof bytes) && HasSignature(bytes, signature);
+}
+
+// The directory ends where the end records begin; it starts its declared size before
+// that, which also gives the length of any leading junk (a self-extracting stub). When no
+// header stands there, or the headers from the declared offset (taken without junk)
+// reach the end and so cover more, the size is wrong and the offset is taken, as Info-ZIP
+// does when it compensates.
+std::optional<DirectoryStart> FindDirectoryStart(const InputFile& input, const EndRecord& end) {
+    std::optional<DirectoryStart> bySize;
+    if (end.directorySize <= end.directoryEnd) {
+        const uint64_t at = end.directoryEnd - end.directorySize;
+        const bool hasHeader = end.directorySize == 0 || HasSignatureInFile(input, at, kCentralSignature);
+        if (end.directoryOffset <= at && hasHeader) bySize = DirectoryStart{at, at - end.directoryOffset, true};
+    }
+    const uint64_t byOffset = end.directoryOffset;
+    if (bySize && byOffset >= bySize->position) return bySize;
+    if (byOffset >= end.directoryEnd || !HasSignatureInFile(input, byOffset, kCentralSignature)) return bySize;
+    if (!bySize || HeadersReach(input, byOffset, end.directoryEnd) == end.directoryEnd)
+        return DirectoryStart{byOffset, 0, false};
+    return bySize;
+}
+
 }  // namespace
 
 bool ZipEntry::IsFolder() const {
@@ -292,25 +376,42 @@ bool HasZipEndRecord(const InputFile& input) { return FindEndRecord(input).has_v
 
 ZipDirectory ReadZipDirectory(const InputFile& input) {
     const EndRecord end = ReadEndRecord(input);
-    if (end.directorySize > end.directoryEnd) throw UnpackError(L"the archive's directory size is wrong");
-    if (end.directorySize > kMaxDirectorySize) throw UnpackError(L"the archive's directory is too large");
-    ZipDirectory directory;
-    directory.directoryOffset = end.directoryEnd - end.directorySize;
-    directory.directorySize = end.directorySize;
-    // Leading junk (a self-extracting stub) shifts every offset by its length.
-    if (end.directoryOffset > directory.directoryOffset) throw UnpackError(L"the archive's directory offset is wrong");
-    const uint64_t shift = directory.directoryOffset - end.directoryOffset;
+    const std::optional<DirectoryStart> start = FindDirectoryStart(input, end);
+    if (!start) throw UnpackError(L"the archive's directory offset is wrong, or its size: no directory where its end record says");
+    if (end.directoryEnd - start->position > kMaxDirectorySize) throw UnpackError(L"the archive's directory is too large");
 
-    std::vector<unsigned char> bytes(static_cast<size_t>(end.directorySize));
+    ZipDirectory directory;
+    directory.directoryOffset = start->position;
+    directory.directorySize = end.directoryEnd - start->position;
+    std::vector<unsigned char> bytes(static_cast<size_t>(directory.directorySize));
     if (!input.ReadAt(directory.directoryOffset, bytes.data(), bytes.size()))
         throw UnpackError(L"cannot read the archive's directory");
-    FieldReader fields(bytes.data(), bytes.size());
-    directory.entries.reserve(static_cast<size_t>(std::min<uint64_t>(end.entryCount, bytes.size() / kCentralHeaderSize)));
-    for (uint64_t i = 0; i < end.entryCount; ++i) {
-        ZipEntry entry = ReadCentralHeader(fields);
-        if (entry.localHeaderOffset > UINT64_MAX - shift) throw UnpackError(L"an entry's offset is wrong");
-        entry.localHeaderOffset += shift;
-        directory.entries.push_back(std::move(entry));
+    // Every header that is there, whatever the end records count (as Info-ZIP and
+    // Python's zipfile read them): a count or size that disagrees is reported, never
+    // taken as a reason to leave entries out.
+    const size_t used = HeadersLength(bytes);
+    FieldReader fields(bytes.data(), used);
+    while (fields.position() < used) directory.entries.push_back(ReadCentralHeader(fields));
+    for (ZipEntry& entry : directory.entries) {
+        if (entry.localHeaderOffset > UINT64_MAX - start->shift) throw UnpackError(L"an entry's offset is wrong");
+        entry.localHeaderOffset += start->shift;
+    }
+    const uint64_t found = directory.entries.size();
+    if (used < bytes.size() && !IsSignatureRecordAt(bytes, used))
+        directory.damage.push_back(L"the archive's directory is damaged: " + std::to_wstring(bytes.size() - used) +
+                                   L" bytes after its " + std::to_wstring(found) +
+                                   L" readable entries are not an entry's header");
+    if (!start->sizeAgrees)
+        directory.damage.push_back(L"the archive's end record gives the directory's size as " +
+                                   std::to_wstring(end.directorySize) + L" bytes, but it is " +
+                                   std::to_wstring(directory.directorySize));
+    for (const DeclaredCount& count : end.counts) {
+        const uint64_t expected = count.modulus ? found % count.modulus : found;
+        if (count.value == expected) continue;
+        directory.damage.push_back(L"the archive's end record gives " + std::to_wstring(count.value) +
+                                   L" as its count of entries (" + count.field + L"), but its directory holds " +
+                                   std::to_wstring(found) + L"; all of them are read");
+        break;
     }
     return directory;
 }

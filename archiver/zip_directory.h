@@ -41,6 +41,9 @@ struct ZipDirectory {
     std::vector<ZipEntry> entries;
     uint64_t directoryOffset = 0;  // actual position of the central directory in the file
     uint64_t directorySize = 0;
+    // What is wrong with the end records or the directory but did not stop it being read;
+    // each is reported, and every entry found is still extracted.
+    std::vector<std::wstring> damage;
 };
 
 // True when the file ends like a zip archive (an end record within reach of its end).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "archiver/safe_writer.h"
 #include "archiver/unpack_error.h"
 #include "archiver/zip_directory.h"
+#include "common/utf8.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -30,9 +32,26 @@ struct PlannedEntry {
 
 struct Plan {
     std::vector<PlannedEntry> folders;
-    std::vector<PlannedEntry> files;
+    std::vector<PlannedEntry> files;  // in the directory's order
+    // Indexes into files, one list per path the files go to, each in the directory's
+    // order: entries bound for one path are written one after the other by one worker,
+    // so the last of them wins, as when Info-ZIP's unzip -o writes them in turn.
+    std::vector<std::vector<size_t>> jobs;
     uint64_t totalSize = 0;
 };
+
+// Groups the files by the path Windows makes of them: names equal but for letter case
+// (or for "/" against "\", or "." parts, which the name rule already removed) are one file.
+std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& files) {
+    std::vector<std::vector<size_t>> jobs;
+    std::map<std::wstring, size_t> jobOfPath;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto [at, added] = jobOfPath.try_emplace(PathKey(files[i].relative), jobs.size());
+        if (added) jobs.emplace_back();
+        jobs[at->second].push_back(i);
+    }
+    return jobs;
+}
 
 uint32_t Crc(uint32_t crc, const unsigned char* data, size_t count) {
     while (count > 0) {
@@ -75,6 +94,7 @@ Plan MakePlan(const ZipDirectory& directory, Report& report) {
         plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
                                                                                : plan.totalSize + entry.uncompressedSize;
     }
+    plan.jobs = JobsByPath(plan.files);
     return plan;
 }
 
@@ -224,6 +244,7 @@ std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes
 void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
+    report.problems.insert(report.problems.end(), directory.damage.begin(), directory.damage.end());
     const Plan plan = MakePlan(directory, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
@@ -246,15 +267,24 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
             failures[i] = error.text();
         }
     }
-    ForEachInParallel(plan.files.size(), [&](size_t i, std::optional<Workspace>& workspace) {
-        if (failures[i]) return;
-        try {
-            if (!workspace) workspace.emplace();
-            ExtractFile(input, plan.files[i], target, options, *workspace);
-        } catch (const UnpackError& error) {
-            failures[i] = error.text();
-        } catch (const std::bad_alloc&) {
-            failures[i] = L"not enough memory";
+    ForEachInParallel(plan.jobs.size(), [&](size_t job, std::optional<Workspace>& workspace) {
+        const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
+        for (const size_t i : plan.jobs[job]) {
+            if (failures[i]) continue;
+            try {
+                if (written && !options.overwrite)
+                    throw UnpackError(L"the entry " + written->entry->name +
+                                      L" was extracted to the same path; not overwritten");
+                if (!workspace) workspace.emplace();
+                ExtractFile(input, plan.files[i], target, options, *workspace);
+                written = &plan.files[i];
+            } catch (const UnpackError& error) {
+                failures[i] = error.text();
+            } catch (const std::bad_alloc&) {
+                failures[i] = L"not enough memory";
+            } catch (const std::exception& error) {
+                failures[i] = L"unexpected failure (" + Wide(error.what()) + L")";
+            }
         }
     });
     for (size_t i = 0; i < plan.files.size(); ++i) {

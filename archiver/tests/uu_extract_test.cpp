@@ -3,6 +3,7 @@
 // oracle is the data encoded; sharutils' own output is checked in the program tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "archiver/tests/sandbox.h"
@@ -190,9 +191,45 @@ TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
             const Report report = sandbox.Unpack(message);
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-            EXPECT_EQ(report.problems[0], L"victim.bin: the uuencoded data is cut short (no end line); not decoded");
+            const std::wstring& problem = report.problems[0];
+            EXPECT_EQ(problem.rfind(L"victim.bin: line 3 cannot be decoded as uuencoding (\"M", 0), 0u) << Utf8(problem);
+            EXPECT_TRUE(problem.ends_with(L"...\"); not decoded")) << Utf8(problem);
         }
     }
+}
+
+// xxencoding: the same layout as uuencoding over another alphabet, whose count characters
+// uuencoding never uses. Under a begin line, its first line is the one to report.
+std::string XxEncode(std::string_view data, const std::string& name) {
+    static constexpr char kAlphabet[] = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string out = "begin 644 " + name + "\n";
+    for (size_t at = 0; at < data.size(); at += 45) {
+        const size_t count = std::min<size_t>(45, data.size() - at);
+        out += kAlphabet[count];
+        for (size_t i = 0; i < count; i += 3) {
+            unsigned char b[3] = {0, 0, 0};
+            for (size_t k = 0; k < 3 && i + k < count; ++k) b[k] = static_cast<unsigned char>(data[at + i + k]);
+            out += kAlphabet[b[0] >> 2];
+            out += kAlphabet[((b[0] & 3) << 4) | (b[1] >> 4)];
+            out += kAlphabet[((b[1] & 15) << 2) | (b[2] >> 6)];
+            out += kAlphabet[b[2] & 63];
+        }
+        out += "\n";
+    }
+    return out + "+\nend\n";
+}
+
+TEST(UuExtractTest, DataThatIsNotUuencodedNamesTheLineThatCannotBeDecoded) {
+    const std::string xx = XxEncode("The quick brown fox jumps over the lazy dog and on and on.", "xx.txt");
+    const std::string firstDataLine = xx.substr(xx.find('\n') + 1, 40);
+    const std::string message = "Subject: two files\n\n" + UuEncode("fine", "good.txt", UuStyle()) + "\n" + xx;
+    const size_t lineNumber = std::count(message.begin(), message.begin() + message.find("begin 644 xx"), '\n') + 2;
+    Sandbox sandbox;
+    const Report report = sandbox.Unpack(message);
+    EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}}));
+    ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+    EXPECT_EQ(report.problems[0], L"xx.txt: line " + std::to_wstring(lineNumber) + L" cannot be decoded as uuencoding (\"" +
+                                      Wide(firstDataLine) + L"...\"); not decoded");
 }
 
 TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "archiver/entry_name.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -78,13 +79,6 @@ std::vector<DamageCase> DamageCases() {
     bytes = good;
     Patch(bytes, end + 16, good.size() - 22 - 200, 4);  // too small: every offset shifts
     cases.push_back({"directory offset too small", bytes, Outcome::Refused, L"bad offset"});
-    bytes = good;
-    Patch(bytes, end + 12, 1u << 30, 4);
-    cases.push_back({"directory size too large", bytes, Outcome::Refused, L"directory size is wrong"});
-    bytes = good;
-    Patch(bytes, end + 8, 9, 2);
-    Patch(bytes, end + 10, 9, 2);
-    cases.push_back({"more entries claimed than present", bytes, Outcome::Refused, L"cut short"});
 
     entry = Victim();
     entry.zip64 = true;  // room for sizes beyond 32 bits
@@ -149,6 +143,108 @@ TEST(ZipHostileTest, DamagedArchivesNeverHurtExistingFiles) {
             EXPECT_EQ(report.problems[0].rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0]);
         }
     }
+}
+
+uint64_t ReadLe(const std::string& bytes, size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+struct Field {
+    size_t at;
+    uint64_t value;
+    int size;
+};
+
+std::string Patched(std::string bytes, std::initializer_list<Field> fields) {
+    for (const Field& field : fields) Patch(bytes, field.at, field.value, field.size);
+    return bytes;
+}
+
+struct EndCase {
+    const char* label;
+    std::string input;
+    std::vector<std::wstring> reasons;  // a part of each line of the report, in order
+};
+
+std::vector<EndCase> EndCases(const std::vector<TestEntry>& entries) {
+    const std::string good = BuildZip(entries);
+    const size_t end = EndRecordAt(good);
+    const uint64_t size = ReadLe(good, end + 12, 4);
+    const std::string zip64 = BuildZip(entries, {.zip64End = true});
+    const size_t end64 = zip64.rfind(std::string("PK\x06\x06", 4));
+    const uint64_t size64 = ReadLe(zip64, end64 + 40, 8);
+    const std::string junk = "not a header";
+    const size_t firstHeader = 46 + entries[0].name.size();
+
+    auto count = [](uint64_t value, const wchar_t* field) {
+        return L"the archive's end record gives " + std::to_wstring(value) + L" as its count of entries (" + field +
+               L"), but its directory holds 3; all of them are read";
+    };
+    auto sizeIs = [&](uint64_t declared) {
+        return L"the archive's end record gives the directory's size as " + std::to_wstring(declared) +
+               L" bytes, but it is " + std::to_wstring(size);
+    };
+    const std::wstring leftOver = L"the archive's directory is damaged: 12 bytes after its 3 readable entries are not "
+                                  L"an entry's header";
+    return {
+        {"both counts too low", Patched(good, {{end + 8, 2, 2}, {end + 10, 2, 2}}), {count(2, L"entries on this disk")}},
+        {"total count too low", Patched(good, {{end + 10, 1, 2}}), {count(1, L"total entries")}},
+        {"count on this disk too low", Patched(good, {{end + 8, 2, 2}}), {count(2, L"entries on this disk")}},
+        {"counts too high", Patched(good, {{end + 8, 9, 2}, {end + 10, 9, 2}}), {count(9, L"entries on this disk")}},
+        {"counts zero", Patched(good, {{end + 8, 0, 2}, {end + 10, 0, 2}}), {count(0, L"entries on this disk")}},
+        {"size ends inside a header", Patched(good, {{end + 12, size - 10, 4}}), {sizeIs(size - 10)}},
+        {"size one header short", Patched(good, {{end + 12, size - firstHeader, 4}}), {sizeIs(size - firstHeader)}},
+        {"size too large", Patched(good, {{end + 12, size + 10, 4}}), {sizeIs(size + 10)}},
+        {"size far too large", Patched(good, {{end + 12, 1u << 30, 4}}), {sizeIs(1u << 30)}},
+        {"bytes left over inside the size",
+         good.substr(0, end) + junk + Patched(good.substr(end), {{12, size + junk.size(), 4}}),
+         {leftOver}},
+        {"bytes between the directory and the end record",
+         good.substr(0, end) + junk + good.substr(end),
+         {leftOver, L"the archive's end record gives the directory's size as " + std::to_wstring(size) +
+                        L" bytes, but it is " + std::to_wstring(size + junk.size())}},
+        {"zip64 total count too low", Patched(zip64, {{end64 + 32, 2, 8}}), {count(2, L"zip64 total entries")}},
+        {"zip64 count on this disk too low", Patched(zip64, {{end64 + 24, 2, 8}}), {count(2, L"zip64 entries on this disk")}},
+        {"16-bit count beside zip64 too low", Patched(zip64, {{EndRecordAt(zip64) + 10, 2, 2}}), {count(2, L"total entries")}},
+        {"zip64 size too small", Patched(zip64, {{end64 + 40, size64 - 10, 8}}), {sizeIs(size64 - 10)}},
+    };
+}
+
+// End records that disagree with the directory they close. Info-ZIP's unzip and Python's
+// zipfile find every entry whose central header is there; so must we, and say what is
+// wrong: the archive is damaged.
+TEST(ZipHostileTest, EndRecordsThatDisagreeWithTheDirectoryLoseNoEntry) {
+    const std::vector<TestEntry> entries = {Victim(), Other(), {.name = "third.txt", .data = "the third entry\n"}};
+    for (const EndCase& row : EndCases(entries)) {
+        SCOPED_TRACE(row.label);
+        Sandbox sandbox;
+        const Report report = sandbox.Unpack(row.input);
+        EXPECT_FALSE(report.inputRefused);
+        EXPECT_EQ(report.extracted, 3u);
+        EXPECT_EQ(sandbox.Inside(),
+                  (Tree{{L"victim.txt", kVictimData}, {L"other.txt", kOtherData}, {L"third.txt", "the third entry\n"}}));
+        ASSERT_EQ(report.problems.size(), row.reasons.size()) << testing::ProblemsText(report);
+        for (size_t i = 0; i < row.reasons.size(); ++i) EXPECT_EQ(report.problems[i], row.reasons[i]);
+    }
+}
+
+// More than 65535 entries without zip64 records: the 16-bit count wraps, and Info-ZIP
+// reads on for as long as central headers follow. Every name here is refused by the name
+// rule, so each entry is reported on its own line and nothing is written.
+TEST(ZipHostileTest, SixteenBitCountThatWrapsIsNoDamage) {
+    constexpr size_t kEntries = 65536 + 2;
+    std::vector<TestEntry> entries(kEntries);
+    for (size_t i = 0; i < kEntries; ++i) entries[i] = {.name = std::to_string(i) + "?", .method = 0};
+    const std::string zip = BuildZip(entries);
+    ASSERT_EQ(ReadLe(zip, EndRecordAt(zip) + 10, 2), 2u);
+    Sandbox sandbox;
+    const Report report = sandbox.Unpack(zip);
+    EXPECT_FALSE(report.inputRefused);
+    ASSERT_EQ(report.problems.size(), kEntries);
+    EXPECT_EQ(report.problems.back(), std::to_wstring(kEntries - 1) + L"?: " +
+                                          DescribeNameProblem(NameProblem::BadCharacter) + L"; not extracted");
 }
 
 }  // namespace
