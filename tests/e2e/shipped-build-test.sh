@@ -42,6 +42,7 @@ checks() {
   . "$here/e2e-lib.sh"
   say "32-bit programs run $how"
   for exe in Tolvane.exe Winzip32.exe; do
+    [ -f "$dist/$exe" ] || fail "no $dist/$exe: build the win32 preset"
     [ "$(pe_machine "$dist/$exe")" = 014c ] || fail "$dist/$exe is not a 32-bit x86 program"
   done
   [ -f "$e2e_driver" ] || fail "no $e2e_driver: build the win64 preset"
@@ -50,35 +51,53 @@ checks() {
     say "making the Wine prefix $WINEPREFIX (32-bit parts included; minutes under emulation)"
   fi
   local step=$SECONDS
-  TOLVANE_WINE=$e2e_wine bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
+  bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wineserver -p >/dev/null 2>&1 </dev/null &
   "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
   say "prefix ready after $((SECONDS - step)) s"
 
   rm -rf "$work"
-  local inputs=(alpha.zip message-crlf.nws) input
+  local inputs=(alpha.zip message-crlf.nws) input pids=() pid status=0
   python3 "$here/e2e_files.py" make "$work/archiver/source" "$work/archiver/originals" "${inputs[@]}"
+  # These 32-bit programs do not depend on one another: they run side by side.
   for input in "${inputs[@]}"; do
-    step=$SECONDS
-    mkdir -p "$work/archiver/$input"
-    (cd "$work/archiver/$input" &&
-      /usr/lib/wine/wine "$dist/Winzip32.exe" -q -min -e -o "$(win "$work/archiver/source/$input")" </dev/null) ||
-      fail "Winzip32.exe -q -min -e -o $input ended with exit code $?"
-    python3 "$here/e2e_files.py" verify flat "$work/archiver/source" "$work/archiver/originals" \
-      "$work/archiver/$input" "$input" || fail "Winzip32.exe unpacked $input wrongly"
-    say "Winzip32.exe unpacked $input byte for byte ($((SECONDS - step)) s)"
+    archiver_alone "$dist" "$work/archiver" "$input" &
+    pids+=($!)
   done
-
-  step=$SECONDS
-  mkdir -p "$work/alone"
-  cp "$dist/Tolvane.exe" "$work/alone/Tolvane.exe"
-  e2e_no_archiver "$work/alone/Tolvane.exe"
-  say "Tolvane.exe with no archiver: \"Winzip32.exe not found\", no main window, exit 0 ($((SECONDS - step)) s)"
+  tolvane_alone "$dist" "$work/alone" &
+  pids+=($!)
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+  done
+  [ "$status" -eq 0 ] || exit 1
 
   step=$SECONDS
   e2e_go "$dist/Tolvane.exe" "$work/run" False "${inputs[@]}"
   say "Tolvane.exe beside Winzip32.exe: Go unpacked ${inputs[*]} byte for byte, copy gone, settings written ($((SECONDS - step)) s)"
+}
+
+# archiver_alone DIST WORK INPUT: Winzip32.exe, started as Tolvane starts it (quiet: problems
+# to standard error, no box), unpacks WORK/source/INPUT into a folder of its own.
+archiver_alone() {
+  local dist=$1 work=$2 input=$3 step=$SECONDS status=0
+  mkdir -p "$work/$input"
+  (cd "$work/$input" && /usr/lib/wine/wine "$dist/Winzip32.exe" -q -min -e -o "$(win "$work/source/$input")" </dev/null) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "Winzip32.exe -q -min -e -o $input ended with exit code $status"
+  python3 "$here/e2e_files.py" verify flat "$work/source" "$work/originals" "$work/$input" "$input" ||
+    fail "Winzip32.exe unpacked $input wrongly"
+  say "Winzip32.exe unpacked $input byte for byte ($((SECONDS - step)) s)"
+}
+
+# tolvane_alone DIST WORK: Tolvane.exe in a folder without the archiver, which is found
+# nowhere else either.
+tolvane_alone() {
+  local dist=$1 work=$2 step=$SECONDS
+  mkdir -p "$work"
+  cp "$dist/Tolvane.exe" "$work/Tolvane.exe"
+  e2e_no_archiver "$work/Tolvane.exe"
+  say "Tolvane.exe with no archiver: \"Winzip32.exe not found\", no main window, exit 0 ($((SECONDS - step)) s)"
 }
 
 # pe_machine EXE: the machine field of a PE file's header, in hex (014c: i386).
@@ -102,10 +121,13 @@ how() {
 
 # bounded COMMAND...: runs the checks in a child, within the time limit, so that this shell
 # lives to undo what it changed on the host.
+checks_pid=
 bounded() {
   local status=0
   timeout -k 30 "$limit" "$@" &
-  wait $! || status=$?
+  checks_pid=$!
+  wait "$checks_pid" || status=$?
+  checks_pid=
   [ "$status" -ne 124 ] || say "FAILED: the checks took over $limit s"
   return "$status"
 }
@@ -133,6 +155,11 @@ build32=$(cd "$2" 2>/dev/null && pwd) || { say "FAILED: no $2: build the win32 p
 bm=/proc/sys/fs/binfmt_misc
 mounted= registered= started=$SECONDS
 finish() {
+  # Stopped by a signal: the checks end first (timeout passes the signal on).
+  if [ -n "$checks_pid" ]; then
+    kill "$checks_pid" 2>/dev/null || true
+    wait "$checks_pid" 2>/dev/null || true
+  fi
   if [ -n "$registered" ]; then echo -1 >"$bm/$entry" && say "removed $entry from the host's binfmt_misc"; fi
   if [ -n "$mounted" ]; then umount "$bm" && say "unmounted the host's binfmt_misc"; fi
   say "took $((SECONDS - started)) s"
