@@ -51,8 +51,8 @@ checks() {
     say "making the Wine prefix $WINEPREFIX (32-bit parts included; minutes under emulation)"
   fi
   local step=$SECONDS
-  bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   wineserver -p >/dev/null 2>&1 </dev/null &
   "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
   say "prefix ready after $((SECONDS - step)) s"
@@ -141,7 +141,7 @@ case "${1:-}" in
     shift
     checks "$@"
     exit ;;
-  --private)  # inside a user and mount namespace of the test's own
+  --private)  # inside user, mount and PID namespaces of the test's own
     shift
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     register /proc/sys/fs/binfmt_misc
@@ -166,6 +166,13 @@ finish() {
 }
 trap finish EXIT
 
+# contain: the command words that start the checks as the first process of a PID namespace
+# of their own, where this user may make one, so that whatever they leave running (a Wine
+# program half started when a signal came) ends with them.
+contain=(unshare --pid --fork --kill-child --mount --mount-proc)
+[ "$(id -u)" -eq 0 ] || contain+=(--user --map-root-user)
+"${contain[@]}" true 2>/dev/null || contain=()
+
 # Ours by its name: left on the host by a run that was killed before it could remove it.
 if [ -e "$bm/$entry" ]; then
   echo -1 >"$bm/$entry"
@@ -174,7 +181,7 @@ fi
 
 if way=$(how); then
   [ "$way" = natively ] || say "a binfmt_misc handler for i386 programs was in place; it is left alone"
-  bounded bash "$0" --checks "$build" "$build32" "$way"
+  bounded "${contain[@]}" bash "$0" --checks "$build" "$build32" "$way"
   exit
 fi
 qemu=$(command -v qemu-i386-static) || skip "this host does not run i386 code and qemu-user-static is not installed"
@@ -183,8 +190,9 @@ export qemu
 if [ "${TOLVANE_BINFMT:-}" != host ] &&
   unshare --user --map-root-user --mount sh -c "mount -t binfmt_misc binfmt_misc $bm" 2>/dev/null; then
   say "qemu-i386 is registered with a private binfmt_misc: nothing on the host changes"
-  # The namespace, and its binfmt_misc with it, goes when its last process ends.
-  bounded unshare --user --map-root-user --mount bash "$0" --private "$build" "$build32"
+  # The namespaces, and the binfmt_misc with them, go when the checks end.
+  bounded unshare --user --map-root-user --mount --pid --fork --kill-child --mount-proc \
+    bash "$0" --private "$build" "$build32"
   exit
 fi
 
@@ -198,4 +206,4 @@ register "$bm" 2>/dev/null || skip "qemu-i386 cannot be registered with the host
 registered=1
 say "registered $entry with the host's binfmt_misc until the test ends"
 way=$(how) || { say "FAILED: qemu-i386 registered, yet i386 programs do not start"; exit 1; }
-bounded bash "$0" --checks "$build" "$build32" "$way"
+bounded "${contain[@]}" bash "$0" --checks "$build" "$build32" "$way"
