@@ -141,7 +141,7 @@ case "${1:-}" in
     shift
     checks "$@"
     exit ;;
-  --private)  # inside user, mount and PID namespaces of the test's own
+  --private)  # inside a user and a mount namespace of the test's own
     shift
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     register /proc/sys/fs/binfmt_misc
@@ -166,13 +166,6 @@ finish() {
 }
 trap finish EXIT
 
-# contain: the command words that start the checks as the first process of a PID namespace
-# of their own, where this user may make one, so that whatever they leave running (a Wine
-# program half started when a signal came) ends with them.
-contain=(unshare --pid --fork --kill-child --mount --mount-proc)
-[ "$(id -u)" -eq 0 ] || contain+=(--user --map-root-user)
-"${contain[@]}" true 2>/dev/null || contain=()
-
 # Ours by its name: left on the host by a run that was killed before it could remove it.
 if [ -e "$bm/$entry" ]; then
   echo -1 >"$bm/$entry"
@@ -181,7 +174,7 @@ fi
 
 if way=$(how); then
   [ "$way" = natively ] || say "a binfmt_misc handler for i386 programs was in place; it is left alone"
-  bounded "${contain[@]}" bash "$0" --checks "$build" "$build32" "$way"
+  bounded bash "$0" --checks "$build" "$build32" "$way"
   exit
 fi
 qemu=$(command -v qemu-i386-static) || skip "this host does not run i386 code and qemu-user-static is not installed"
@@ -190,9 +183,8 @@ export qemu
 if [ "${TOLVANE_BINFMT:-}" != host ] &&
   unshare --user --map-root-user --mount sh -c "mount -t binfmt_misc binfmt_misc $bm" 2>/dev/null; then
   say "qemu-i386 is registered with a private binfmt_misc: nothing on the host changes"
-  # The namespaces, and the binfmt_misc with them, go when the checks end.
-  bounded unshare --user --map-root-user --mount --pid --fork --kill-child --mount-proc \
-    bash "$0" --private "$build" "$build32"
+  # The namespaces, and the binfmt_misc with them, go when their last process ends.
+  bounded unshare --user --map-root-user --mount bash "$0" --private "$build" "$build32"
   exit
 fi
 
@@ -206,4 +198,4 @@ register "$bm" 2>/dev/null || skip "qemu-i386 cannot be registered with the host
 registered=1
 say "registered $entry with the host's binfmt_misc until the test ends"
 way=$(how) || { say "FAILED: qemu-i386 registered, yet i386 programs do not start"; exit 1; }
-bounded "${contain[@]}" bash "$0" --checks "$build" "$build32" "$way"
+bounded bash "$0" --checks "$build" "$build32" "$way"
