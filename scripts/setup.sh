@@ -7,7 +7,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   googletest
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386 qemu-user-static
   xvfb x11-utils imagemagick fonts-wine
   zip unzip sharutils python3
 )

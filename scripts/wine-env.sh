@@ -10,8 +10,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 export HOME="$tolvane_build_dir/winehome"
 mkdir -p "$HOME"
-# 32-bit Wine cannot run on hosts without 32-bit execution; wine64 then runs the 64-bit build.
-if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# 32-bit Wine runs where the host itself executes 32-bit x86 code; elsewhere (including under
+# an emulator registered with binfmt_misc) wine64 runs the 64-bit build.
+if bash "$(dirname "${BASH_SOURCE[0]}")/i386-native.sh" >/dev/null && /usr/lib/wine/wine --version >/dev/null 2>&1; then
   TOLVANE_WINE=wine
 else
   TOLVANE_WINE=/usr/lib/wine/wine64

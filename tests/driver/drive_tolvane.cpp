@@ -17,7 +17,9 @@ using namespace tolvane;
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 60000;
+// A bound for each wait on the program, only ever reached on failure: under qemu-user
+// emulation a 32-bit Tolvane takes a minute or more to start.
+constexpr DWORD kTimeoutMs = 5 * 60 * 1000;
 
 struct Found {
     DWORD processId;

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Fixture and checks for the end-to-end test.
 
-  e2e_files.py make SOURCE ORIGINALS    writes the inputs and what each should give
-  e2e_files.py verify flat|unique SOURCE ORIGINALS TARGET
+  e2e_files.py names                                prints the names of all inputs
+  e2e_files.py make SOURCE ORIGINALS [INPUT...]     writes the inputs and what each should give
+  e2e_files.py verify flat|unique SOURCE ORIGINALS TARGET [INPUT...]
+
+INPUT names some of the inputs (all when none is named); the files to leave alone are
+always written.
 
 Inputs: zip archives whose names end in zip in several letter cases, saved news messages
 with uuencoded attachments (CR LF and LF line ends, two attachments in one), and files that
@@ -51,9 +55,16 @@ LEFT_ALONE = {
 }
 
 
-def make(source, originals):
+def chosen(names):
+    unknown = [n for n in names if n not in INPUTS]
+    if unknown:
+        sys.exit(f"e2e_files.py: no input named {unknown}")
+    return {n: INPUTS[n] for n in (names or INPUTS)}
+
+
+def make(source, originals, inputs):
     os.makedirs(source, exist_ok=True)
-    for name, (kind, members) in INPUTS.items():
+    for name, (kind, members) in inputs.items():
         path = os.path.join(source, name)
         if kind == "zip":
             with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -77,23 +88,23 @@ def same(a, b):
     return filecmp.cmp(a, b, shallow=False)
 
 
-def verify(mode, source, originals, target):
+def verify(mode, source, originals, target, inputs):
     problems = []
-    expected_total = sum(len(members) for _, members in INPUTS.values())
+    expected_total = sum(len(members) for _, members in inputs.values())
     got = []
     for root, _, files in os.walk(target):
         got += [os.path.join(root, f) for f in files]
     if len(got) != expected_total:
         problems.append(f"target holds {len(got)} files, expected {expected_total}: {sorted(got)}")
     if mode == "flat":
-        for name, (_, members) in INPUTS.items():
+        for name, (_, members) in inputs.items():
             for member in members:
                 out = os.path.join(target, member)
                 if not os.path.exists(out) or not same(out, os.path.join(originals, name, member)):
                     problems.append(f"{name}: {member} missing or different")
     else:
         subfolders = sorted(d for d in os.listdir(target) if os.path.isdir(os.path.join(target, d)))
-        for name, (kind, members) in INPUTS.items():
+        for name, (kind, members) in inputs.items():
             if kind == "zip":
                 candidates = [os.path.splitext(name)[0]]
             else:  # a uuencoded input is unpacked from its temporary copy, named EXT...
@@ -112,7 +123,9 @@ def verify(mode, source, originals, target):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "make":
-        make(sys.argv[2], sys.argv[3])
+    if sys.argv[1] == "names":
+        print("\n".join(INPUTS))
+    elif sys.argv[1] == "make":
+        make(sys.argv[2], sys.argv[3], chosen(sys.argv[4:]))
     else:
-        sys.exit(verify(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]))
+        sys.exit(verify(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], chosen(sys.argv[6:])))

@@ -1,0 +1,62 @@
+# Sourced by the end-to-end tests: Tolvane started through the window driver, and checks of
+# what it did. The caller has the Wine environment set (wine-env.sh) and sets
+#   e2e_wine     the loader that runs the driver and reg.exe
+#   e2e_driver   drive_tolvane.exe
+#   e2e_tag      the prefix of every line printed (default e2e)
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+e2e_settings='HKCU\Software\Tolvane\TForm1'
+
+win() { printf 'Z:%s' "${1//\//\\}"; }
+fail() { echo "${e2e_tag:-e2e}: FAILED: $*"; exit 1; }
+expect() {  # expect OUTPUT KEY VALUE
+  grep -qxF "$2=$3" <<<"$1" || fail "expected $2=$3, got: $(tr '\n' ' ' <<<"$1")"
+}
+temp_copies() { find "$WINEPREFIX/drive_c/users" -iname 'EXT*.uue' 2>/dev/null | wc -l; }
+
+# e2e_no_archiver TOLVANE.EXE: with no archiver to be found, the "not found" box, no main
+# window, exit code 0.
+e2e_no_archiver() {
+  local out
+  out=$("$e2e_wine" "$e2e_driver" missing-archiver "$(win "$1")" | tr -d '\r')
+  expect "$out" box_caption Error
+  expect "$out" box_text "Winzip32.exe not found"
+  expect "$out" main_window no
+  expect "$out" exit 0
+}
+
+# e2e_go TOLVANE.EXE WORK UNIQUE [INPUT...]: the stored settings hold only the two folders
+# (a fresh source under WORK with the INPUTs of e2e_files.py, all when none is named, and the
+# files to leave alone; an empty target) and the option UNIQUE (True or False); Go pressed:
+# every attachment extracted byte for byte, the temporary copies gone after exit, the
+# settings written. The archiver must be where Tolvane finds it.
+e2e_go() {
+  local tolvane=$1 work=$2 unique=$3 out caption mode stored value copies_before
+  shift 3
+  rm -rf "$work"
+  mkdir -p "$work/target"
+  python3 "$e2e_here/e2e_files.py" make "$work/source" "$work/originals" "$@"
+  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d "$unique" /f >/dev/null 2>&1
+  copies_before=$(temp_copies)
+
+  out=$("$e2e_wine" "$e2e_driver" go "$(win "$tolvane")" | tr -d '\r')
+  expect "$out" main_window yes
+  expect "$out" exit 0
+  caption=$(sed -n 's/^caption=//p' <<<"$out")
+  if [ $# -gt 0 ]; then
+    printf '%s\n' "$@"
+  else
+    python3 "$e2e_here/e2e_files.py" names
+  fi | grep -qxF -- "$caption" || fail "the caption should name a file handed on, got '$caption'"
+  mode=$([ "$unique" = True ] && echo unique || echo flat)
+  python3 "$e2e_here/e2e_files.py" verify "$mode" "$work/source" "$work/originals" "$work/target" "$@" ||
+    fail "extracted files differ"
+  [ "$(temp_copies)" = "$copies_before" ] || fail "temporary copies were left behind"
+  stored=$("$e2e_wine" reg query "$e2e_settings" 2>/dev/null | tr -d '\r')
+  for value in SystemTreeView1_Directory SystemTreeView2_Directory cbTargetsUnique_Checked NormPos ShowCmd Visible; do
+    grep -q "$value" <<<"$stored" || fail "setting $value was not written"
+  done
+  grep -q "cbTargetsUnique_Checked.*$unique" <<<"$stored" || fail "the check box was not kept"
+}
