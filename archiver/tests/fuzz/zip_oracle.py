@@ -34,6 +34,13 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
 7. A name flagged UTF-8 that is not valid UTF-8 has no oracle: zipfile refuses the
    archive, unzip writes the raw bytes as a Linux name, Windows readers put U+FFFD in
    place of the bad bytes.
+8. When zipfile lists fewer entries than the file holds central headers, there is no
+   oracle. Both readers are wrong there: zipfile reads only as much directory as the end
+   record's size says and drops the rest without a word (all of it for a size of 0),
+   and unzip, which finds the directory by its offset and "compensates", may then stop
+   on its own bomb detection ("not enough memory for bomb detection") and write nothing.
+   (A central-header signature inside an entry's data can also lead here; that case
+   only loses the oracle.)
 """
 
 import copy
@@ -207,11 +214,20 @@ def _from_unzip(path, unzip_code, unzip_files):
     return entries
 
 
+def _central_header_signatures(path):
+    with open(path, 'rb') as f:
+        return f.read().count(b'PK\x01\x02')
+
+
 def expect(path, scratch):
     """The expectation for the archive at path; scratch is an empty folder to use."""
     unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
     try:
         with zipfile.ZipFile(path) as zf:
+            listed, present = len(zf.infolist()), _central_header_signatures(path)
+            if listed < present:  # rule 8
+                return Expectation(None, [], 'no oracle: central headers beyond the directory size '
+                                   '(zipfile lists %d of %d; unzip exit %s)' % (listed, present, unzip_code))
             entries = _from_zipfile(zf, unzip_files)
     except UnicodeDecodeError as error:
         return Expectation(None, [], 'no oracle: a name flagged UTF-8 is not (%s)' % error)
