@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fuzz-test.sh BUILD_DIR EXE: the differential fuzz test of the archiver (fuzz/fuzz.py)
 # in the build's Wine environment, replaying the saved failing cases in fuzz-cases/ first.
-# FUZZ_SECONDS (60 by default) bounds it; FUZZ_SEED repeats a run's cases.
+# FUZZ_SECONDS (60 by default) bounds it; FUZZ_SEED chooses the cases (a fixed seed by
+# default; FUZZ_SEED=random for fresh ones).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/wine-env.sh" "$1"

@@ -4,8 +4,9 @@ messages, each unpacked by the program under Wine and checked against an oracle
 
   fuzz.py --exe tolvane_unpack.exe --cases DIR
 
-Time-bounded (FUZZ_SECONDS, 60 by default) and seeded (FUZZ_SEED, else a fresh one,
-printed). First replays every saved case in DIR; then fuzzes. A case that breaks a
+Time-bounded (FUZZ_SECONDS, 60 by default) and seeded (FUZZ_SEED; a fixed one by default,
+so the test command's run is the same from one run to the next; FUZZ_SEED=random for a
+fresh one, printed, as for longer runs that look for new failures). First replays every saved case in DIR; then fuzzes. A case that breaks a
 rule is saved in DIR (input, and a .json with seed, mutations and what failed) when it
 shows a kind of failure no saved case shows yet. Prints the count of each outcome and
 one line per violation; exits 1 when there was any.
@@ -192,13 +193,18 @@ def uu_case(seed, index):
     return Case('uu', data, 'message', mutations, seed, index)
 
 
+DEFAULT_SEED = '20261215'
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--exe', required=True)
     parser.add_argument('--cases', required=True, help='folder of saved failing cases')
     args = parser.parse_args()
     seconds = float(os.environ.get('FUZZ_SECONDS', '60'))
-    seed = os.environ.get('FUZZ_SEED') or str(random.SystemRandom().randrange(10 ** 9))
+    seed = os.environ.get('FUZZ_SEED') or DEFAULT_SEED
+    if seed == 'random':
+        seed = str(random.SystemRandom().randrange(10 ** 9))
     print('fuzz: seed %s (set FUZZ_SEED to repeat), %g s (FUZZ_SECONDS)' % (seed, seconds), flush=True)
     started = time.monotonic()
 
