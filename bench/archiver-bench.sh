@@ -40,7 +40,7 @@ echo "uue: $(du -m "$scratch/big.uue" | cut -f1) MiB"
 wine_path() { echo "Z:${1//\//\\}"; }
 
 run() {
-  local timer="python3 $here/bench/median_time.py $scratch/out"
+  local timer="python3 $median_time $scratch/out"
   {
     $timer ours_mixed "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.zip")"
     $timer unzip_mixed unzip -o -qq "$scratch/big.zip"
@@ -65,5 +65,6 @@ show("uu              ", "ours_uu", "uudecode_uu", "uudecode")
 PY
 }
 export -f run wine_path
-export scratch exe here
+median_time=$here/bench/median_time.py
+export scratch exe median_time
 bash scripts/wine-session.sh "$build" bash -c run
