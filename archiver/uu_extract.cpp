@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -180,6 +184,38 @@ bool DecodeGroups(const char* chars, size_t groups, char* to) {
 }
 static_assert(3 * 21 + 2 <= kMaxLineBytes + 3, "a line's decoding room holds the slack");
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four groups (sixteen characters) at a time with SSSE3, the rest as above: the characters
+// less 32 and masked to six bits; pairs joined into 12 bits, then pairs of those into 24;
+// the three bytes of each group put in order. Stores 16 bytes for every 12 decoded.
+__attribute__((target("ssse3"))) bool DecodeGroupsSsse3(const char* chars, size_t groups, char* to) {
+    const __m128i blank = _mm_set1_epi8(32), backquote = _mm_set1_epi8(96), sixBits = _mm_set1_epi8(63);
+    const __m128i joinPairs = _mm_set1_epi32(0x01400140);   // first * 64 + second, per byte pair
+    const __m128i joinQuads = _mm_set1_epi32(0x00011000);   // first * 4096 + second, per word pair
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    __m128i bad = _mm_setzero_si128();
+    for (; groups >= 4; groups -= 4, chars += 16, to += 12) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+        // Signed compares: bytes from 128 up count as below blank.
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi8(blank, x), _mm_cmpgt_epi8(x, backquote)));
+        const __m128i bits = _mm_and_si128(_mm_sub_epi8(x, blank), sixBits);
+        const __m128i groupsOf24 = _mm_madd_epi16(_mm_maddubs_epi16(bits, joinPairs), joinQuads);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(groupsOf24, order));
+    }
+    return _mm_movemask_epi8(bad) == 0 && DecodeGroups(chars, groups, to);
+}
+
+static_assert(12 * (21 / 4 - 1) + 16 <= kMaxLineBytes + 3, "a line's decoding room holds the last store");
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+bool DecodeGroupsQuickly(const char* chars, size_t groups, char* to) {
+    return kHaveSsse3 ? DecodeGroupsSsse3(chars, groups, to) : DecodeGroups(chars, groups, to);
+}
+#else
+bool DecodeGroupsQuickly(const char* chars, size_t groups, char* to) { return DecodeGroups(chars, groups, to); }
+#endif
+
 // Decodes the count bytes of a classified line into to (room for kMaxLineBytes + 3);
 // missing characters count as zero. False when a character of the line is not one of
 // uuencoding's.
@@ -249,7 +285,7 @@ size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count) {
     if (ahead.size() <= length) return 0;
     const char lineEnd = ahead[length];
     if (lineEnd != '\n' && lineEnd != '\r') return 0;
-    if (!DecodeGroups(ahead.data() + 1, groups, to)) return 0;
+    if (!DecodeGroupsQuickly(ahead.data() + 1, groups, to)) return 0;
     count = bytes;
     // A CR with nothing after it ends the input (Ahead gave all there was to see).
     const bool crlf = lineEnd == '\r' && length + 1 < ahead.size() && ahead[length + 1] == '\n';

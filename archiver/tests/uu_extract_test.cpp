@@ -182,7 +182,7 @@ TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
     const size_t lineStart = whole.find('\n', whole.find('\n') + 1) + 1;  // the second data line
     for (const char bad : {'\x1F', '\t', 'a', '\x7F', '\x80', '\xE1', '\xFF'}) {
         // The first sixteen characters and the last twelve: every byte place of the
-        // eight-character steps, and the line's tail.
+        // sixteen- and eight-character steps, and the line's tail.
         for (size_t at = 1; at <= 60; at = at == 16 ? 49 : at + 1) {
             SCOPED_TRACE(::testing::Message() << "character " << static_cast<int>(static_cast<unsigned char>(bad)) << " at " << at);
             std::string message = whole;
