@@ -19,7 +19,6 @@
 #include "archiver/entry_name.h"
 #include "archiver/safe_writer.h"
 #include "archiver/unpack_error.h"
-#include "archiver/write_behind.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -298,14 +297,40 @@ enum class BlockEnd {
     BadLine,   // a line where data must be cannot be decoded (xxencoding, say, or damage)
 };
 
+// Collects decoded bytes and hands them to the writer in large pieces. Uninitialised, so
+// a small block touches only the pages it fills.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
+
+    // Room for one decoded line; Add(count) keeps count bytes of it.
+    char* Room() { return bytes_.get() + used_; }
+    void Add(size_t count) {
+        used_ += count;
+        if (used_ >= kOutputSize) Flush();
+    }
+    void Append(const std::string& bytes) {
+        std::memcpy(Room(), bytes.data(), bytes.size());
+        Add(bytes.size());
+    }
+    void Flush() {
+        writer_.Write(bytes_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    SafeFileWriter& writer_;
+    std::unique_ptr<char[]> bytes_;
+    size_t used_ = 0;
+};
+
 // Decodes the block's lines up to its end line, flushing to writer as they pile up.
 // When a line that cannot belong to the block stops it, that line is kept in stopLine.
 // A line right after the begin line that is not data, or one of a data line's full
 // length holding characters outside the alphabet, is a line that cannot be decoded;
 // any other line that is not data, after some data, is text after a block cut short.
 BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
-    WriteBehind out([&writer](const char* data, size_t count) { writer.Write(data, count); }, kOutputSize,
-                    kMaxLineBytes + 3);
+    OutputBuffer out(writer);
     bool anyData = false;
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
     char held[kMaxLineBytes + 3];          // the line after it, until the short one is out
@@ -315,7 +340,7 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
         if (const size_t taken = DecodePlainLine(reader.Ahead(kLongestPlainLine), to, count)) {
             // A data line after a short one: the short one was data cut by transit.
             if (shortLine) {
-                out.Append(shortLine->data(), shortLine->size());
+                out.Append(*shortLine);
                 shortLine.reset();
                 std::memcpy(out.Room(), held, count);
             }
@@ -327,8 +352,8 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
         std::string_view line;
         if (!reader.Next(line)) return BlockEnd::CutShort;
         if (IsEndLine(line)) {
-            if (shortLine) out.Append(shortLine->data(), shortLine->size());
-            out.Finish();
+            if (shortLine) out.Append(*shortLine);
+            out.Flush();
             return BlockEnd::Complete;
         }
         const DataLine data = Classify(line);
@@ -339,7 +364,7 @@ BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<s
         }
         anyData = true;
         if (shortLine) {
-            out.Append(shortLine->data(), shortLine->size());
+            out.Append(*shortLine);
             shortLine.reset();
         }
         if (data.kind == LineKind::Short) {
