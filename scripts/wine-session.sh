@@ -8,24 +8,14 @@ build=$1
 shift
 . "$here/wine-env.sh" "$build"
 
-xvfb_pid=
+. "$here/xvfb.sh"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  stop_private_xvfb
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    # Output to /dev/null: a server holding our pipe open would keep CI waiting.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    export DISPLAY=":$n"
-    break
-  done
-fi
+[ -n "${DISPLAY:-}" ] || start_private_xvfb
 
 "$here/wine-prefix.sh" "$build"
 wineserver -p >/dev/null 2>&1 </dev/null &

@@ -3,6 +3,8 @@
 //       expects the "not found" box and no main window; answers OK.
 //   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp]
 //       waits for the main window, presses Go, saves a screenshot, closes the window.
+//   drive_tolvane windows
+//       lists every visible top-level window: its process, class, caption and texts.
 // Every line printed is "key=value"; the exit code is 0 when the driving went through.
 #include <windows.h>
 
@@ -17,9 +19,11 @@ using namespace tolvane;
 
 namespace {
 
-// A bound for each wait on the program, only ever reached on failure: under qemu-user
-// emulation a 32-bit Tolvane takes a minute or more to start.
+// Bounds for the waits on the program, only ever reached on failure: under qemu-user
+// emulation a 32-bit Tolvane takes a minute or more to start, and as long for each
+// archiver it runs.
 constexpr DWORD kTimeoutMs = 5 * 60 * 1000;
+constexpr DWORD kRunTimeoutMs = 12 * 60 * 1000;
 
 struct Found {
     DWORD processId;
@@ -77,6 +81,32 @@ BOOL CALLBACK MatchChild(HWND window, LPARAM param) {
 
 void Print(const char* key, const std::wstring& value) { std::printf("%s=%s\n", key, testing::Utf8(value).c_str()); }
 
+BOOL CALLBACK PrintChildText(HWND window, LPARAM) {
+    const std::wstring text = testing::WindowText(window);
+    if (!text.empty() && ::IsWindowVisible(window)) Print("  text", text);
+    return TRUE;
+}
+
+// One line for a visible top-level window of the process param (of every process when it
+// is 0), then the texts of its visible children: what a stalled program shows.
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM param) {
+    const auto wanted = static_cast<DWORD>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if ((wanted != 0 && owner != wanted) || !::IsWindowVisible(window)) return TRUE;
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    Print("window", L"process " + std::to_wstring(owner) + L" class " + className + L" caption \"" +
+                        testing::WindowText(window) + L"\"");
+    ::EnumChildWindows(window, PrintChildText, 0);
+    return TRUE;
+}
+
+void PrintWindows(DWORD processId) {
+    ::EnumWindows(PrintTopLevel, static_cast<LPARAM>(processId));
+    std::fflush(stdout);
+}
+
 bool Start(const std::wstring& program, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -127,7 +157,13 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
     if (!go.window) return 1;
     // Returns once the click's handler, the whole run, has returned.
     const ULONGLONG started = ::GetTickCount64();
-    ::SendMessageW(go.window, BM_CLICK, 0, 0);
+    DWORD_PTR ignored = 0;
+    if (!::SendMessageTimeoutW(go.window, BM_CLICK, 0, 0, SMTO_NORMAL, kRunTimeoutMs, &ignored)) {
+        Print("run", L"timeout");
+        PrintWindows(process.dwProcessId);
+        ::TerminateProcess(process.hProcess, 99);
+        return Finish(process), 1;
+    }
     Print("run_ms", std::to_wstring(::GetTickCount64() - started));
     Print("caption", testing::WindowText(form));
     if (!screenshot.empty()) {
@@ -145,6 +181,7 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring(argv[1]) == L"missing-archiver") return MissingArchiver(argv[2]);
     if (argc >= 3 && std::wstring(argv[1]) == L"go") return PressGo(argv[2], argc >= 4 ? argv[3] : L"");
-    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp]\n");
+    if (argc == 2 && std::wstring(argv[1]) == L"windows") return PrintWindows(0), 0;
+    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp] | windows\n");
     return 2;
 }

@@ -8,6 +8,15 @@ e2e_settings='HKCU\Software\Tolvane\TForm1'
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
 fail() { echo "${e2e_tag:-e2e}: FAILED: $*"; exit 1; }
+# drive ARGS...: the window driver's output, lines of key=value. When the driver fails, it
+# says so on standard error with the output, and fails (the caller's substitution takes
+# only standard output).
+drive() {
+  local out status=0
+  out=$("$e2e_wine" "$e2e_driver" "$@" | tr -d '\r') || status=$?
+  [ "$status" -eq 0 ] || fail "drive_tolvane $1 ended with exit code $status: $(tr '\n' ' ' <<<"$out")" >&2
+  printf '%s\n' "$out"
+}
 expect() {  # expect OUTPUT KEY VALUE
   grep -qxF "$2=$3" <<<"$1" || fail "expected $2=$3, got: $(tr '\n' ' ' <<<"$1")"
 }
@@ -17,7 +26,7 @@ temp_copies() { find "$WINEPREFIX/drive_c/users" -iname 'EXT*.uue' 2>/dev/null |
 # window, exit code 0.
 e2e_no_archiver() {
   local out
-  out=$("$e2e_wine" "$e2e_driver" missing-archiver "$(win "$1")" | tr -d '\r')
+  out=$(drive missing-archiver "$(win "$1")")
   expect "$out" box_caption Error
   expect "$out" box_text "Winzip32.exe not found"
   expect "$out" main_window no
@@ -41,7 +50,7 @@ e2e_go() {
   "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d "$unique" /f >/dev/null 2>&1
   copies_before=$(temp_copies)
 
-  out=$("$e2e_wine" "$e2e_driver" go "$(win "$tolvane")" | tr -d '\r')
+  out=$(drive go "$(win "$tolvane")")
   expect "$out" main_window yes
   expect "$out" exit 0
   caption=$(sed -n 's/^caption=//p' <<<"$out")

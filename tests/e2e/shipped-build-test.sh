@@ -37,6 +37,8 @@ register() {
 checks() {
   local build=$1 build32=$2 how=$3 dist="$2/dist" work="$2/shipped-test"
   . "$root/scripts/wine-env.sh" "$build32" wineprefix-shipped
+  # Wine's own errors in the log: under emulation they are the first evidence of what went wrong.
+  export WINEDEBUG=-all,err+all
   e2e_wine=/usr/lib/wine/wine64
   e2e_driver="$build/bin/drive_tolvane.exe"
   e2e_tag=shipped
@@ -162,6 +164,7 @@ build=$(cd "$1" && pwd)
 build32=$(cd "$2" 2>/dev/null && pwd) || { say "FAILED: no $2: build the win32 preset"; exit 1; }
 bm=/proc/sys/fs/binfmt_misc
 mounted= registered= started=$SECONDS
+. "$root/scripts/xvfb.sh"
 finish() {
   # Stopped by a signal: the checks end first (timeout passes the signal on).
   if [ -n "$checks_pid" ]; then
@@ -170,9 +173,14 @@ finish() {
   fi
   if [ -n "$registered" ]; then echo -1 >"$bm/$entry" && say "removed $entry from the host's binfmt_misc"; fi
   if [ -n "$mounted" ]; then umount "$bm" && say "unmounted the host's binfmt_misc"; fi
+  stop_private_xvfb
   say "took $((SECONDS - started)) s"
 }
 trap finish EXIT
+# Windows need a display: without one, Wine makes none and no message box shows.
+if [ -z "${DISPLAY:-}" ]; then
+  start_private_xvfb || { say "FAILED: no display, and no Xvfb could be started"; exit 1; }
+fi
 
 # Ours by its name: left on the host by a run that was killed before it could remove it.
 if [ -e "$bm/$entry" ]; then

@@ -1,0 +1,21 @@
+# Sourced. start_private_xvfb: an Xvfb of our own on the first free display from :90, for
+# tests and runs on a machine without a display; exports DISPLAY. Its output goes to
+# /dev/null: a server holding the caller's pipe open would keep CI waiting.
+# stop_private_xvfb (in the caller's EXIT trap) stops it.
+xvfb_pid=
+start_private_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+    export DISPLAY=":$n"
+    return 0
+  done
+  return 1
+}
+stop_private_xvfb() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" >/dev/null 2>&1 || true
+  xvfb_pid=
+}
