@@ -23,7 +23,7 @@ namespace {
 // emulation a 32-bit Tolvane takes a minute or more to start, and as long for each
 // archiver it runs.
 constexpr DWORD kTimeoutMs = 5 * 60 * 1000;
-constexpr DWORD kRunTimeoutMs = 12 * 60 * 1000;
+constexpr DWORD kRunTimeoutMs = 8 * 60 * 1000;
 
 struct Found {
     DWORD processId;

@@ -5,8 +5,7 @@
 #  1. Winzip32.exe alone unpacks a deflated zip and a uuencoded news message byte for byte;
 #  2. Tolvane.exe with no archiver: the "not found" box, no main window, exit code 0;
 #  3. Tolvane.exe beside Winzip32.exe, as shipped: the main window, Go unpacks a zip and a news
-#     message byte for byte into the target, the copy is gone after exit, settings written
-#     (under emulation only with TOLVANE_SHIPPED_GO=1: see checks).
+#     message byte for byte into the target, the copy is gone after exit, settings written.
 # The window driver, reg.exe and wineboot are the 64-bit ones of BUILD_DIR (Wine carries
 # window messages between 32-bit and 64-bit processes): under emulation every 32-bit process
 # costs about a minute. The prefix, WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs.
@@ -75,15 +74,13 @@ checks() {
   done
   [ "$status" -eq 0 ] || exit 1
 
-  # Under emulation, in a freshly made prefix, the Go run has been seen to stall once both
-  # archivers were done (the run never returned); the cause is not known yet. Until it is,
-  # that step runs there only when asked for.
-  if [ "$how" != natively ] && [ "${TOLVANE_SHIPPED_GO:-}" != 1 ]; then
-    say "SKIPPED under emulation: Tolvane.exe beside Winzip32.exe, Go pressed (TOLVANE_SHIPPED_GO=1 runs it)"
-    return
-  fi
   step=$SECONDS
-  e2e_go "$dist/Tolvane.exe" "$work/run" False "${inputs[@]}"
+  # On failure, which of the prefix's programs are still running tells where it stuck.
+  (e2e_go "$dist/Tolvane.exe" "$work/run" False "${inputs[@]}") || {
+    say "programs still running:"
+    ps -eo pid,etime,time,args | grep -E '[.](exe|EXE)' | cut -c1-200 || true
+    exit 1
+  }
   say "Tolvane.exe beside Winzip32.exe: Go unpacked ${inputs[*]} byte for byte, copy gone, settings written ($((SECONDS - step)) s)"
 }
 
