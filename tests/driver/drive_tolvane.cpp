@@ -149,6 +149,11 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
     HWND form = WaitForTopLevel(process, L"TForm1");
     if (!form) {
         Print("main_window", L"no");
+        if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+            // Still starting after the whole bound: stuck, so no use waiting for its end.
+            PrintWindows(process.dwProcessId);
+            ::TerminateProcess(process.hProcess, 99);
+        }
         return Finish(process), 1;
     }
     Print("main_window", L"yes");

@@ -11,9 +11,15 @@ fail() { echo "${e2e_tag:-e2e}: FAILED: $*"; exit 1; }
 # drive ARGS...: the window driver's output, lines of key=value. When the driver fails, it
 # says so on standard error with the output, and fails (the caller's substitution takes
 # only standard output).
+# What the driver and the programs it starts write to standard error (Wine's own errors
+# among it) is shown, and also kept in the file e2e_errors when that is set.
 drive() {
-  local out status=0
-  out=$("$e2e_wine" "$e2e_driver" "$@" | tr -d '\r') || status=$?
+  local out status=0 errors
+  errors=$(mktemp)
+  out=$("$e2e_wine" "$e2e_driver" "$@" 2>"$errors" | tr -d '\r') || status=$?
+  cat "$errors" >&2
+  [ -z "${e2e_errors:-}" ] || cat "$errors" >>"$e2e_errors"
+  rm -f "$errors"
   [ "$status" -eq 0 ] || fail "drive_tolvane $1 ended with exit code $status: $(tr '\n' ' ' <<<"$out")" >&2
   printf '%s\n' "$out"
 }

@@ -75,13 +75,38 @@ checks() {
   [ "$status" -eq 0 ] || exit 1
 
   step=$SECONDS
-  # On failure, which of the prefix's programs are still running tells where it stuck.
-  (e2e_go "$dist/Tolvane.exe" "$work/run" False "${inputs[@]}") || {
-    say "programs still running:"
-    ps -eo pid,etime,time,args | grep -E '[.](exe|EXE)' | cut -c1-200 || true
-    exit 1
-  }
+  e2e_errors="$work/go-errors.log"
+  : >"$e2e_errors"
+  go_once "$dist" "$work/run" "${inputs[@]}"
+  if [ "$go_status" -ne 0 ]; then
+    still_running
+    # qemu-user hands some page faults to the program's signal handler without their trap
+    # number; Wine then cannot treat a fault it would otherwise handle ("Got unexpected
+    # trap -1") and the 32-bit program hangs or dies. A fault of the emulator and Wine, not
+    # of the program, and rare: the step is tried once more, and only for that.
+    if [ "$how" = natively ] || ! grep -q "Got unexpected trap" "$e2e_errors"; then exit 1; fi
+    say "the emulator handed Wine a fault without its trap number (\"Got unexpected trap\" above); once more"
+    go_once "$dist" "$work/run" "${inputs[@]}"
+    [ "$go_status" -eq 0 ] || { still_running; exit 1; }
+  fi
   say "Tolvane.exe beside Winzip32.exe: Go unpacked ${inputs[*]} byte for byte, copy gone, settings written ($((SECONDS - step)) s)"
+}
+
+# go_once DIST WORK INPUT...: e2e_go with Tolvane.exe of DIST, in a subshell that stops at
+# the first failure (a subshell tested by if or || would not); its status in go_status.
+go_once() {
+  local dist=$1 work=$2
+  shift 2
+  set +e
+  (set -e; e2e_go "$dist/Tolvane.exe" "$work" False "$@")
+  go_status=$?
+  set -e
+}
+
+# still_running: the Windows programs still running, which tells where a run stuck.
+still_running() {
+  say "programs still running:"
+  ps -eo pid,etime,time,args | grep -E '[.](exe|EXE)' | cut -c1-200 || true
 }
 
 # archiver_alone DIST WORK INPUT: Winzip32.exe, started as Tolvane starts it (quiet: problems
