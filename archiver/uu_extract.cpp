@@ -206,7 +206,14 @@ __attribute__((target("ssse3"))) bool DecodeGroupsSsse3(const char* chars, size_
 
 static_assert(12 * (21 / 4 - 1) + 16 <= kMaxLineBytes + 3, "a line's decoding room holds the last store");
 
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+// The processor's features are read here rather than left to the runtime's own start-up
+// code, which is not sure to have run before this initialiser.
+bool HasSsse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool kHaveSsse3 = HasSsse3();
 
 bool DecodeGroupsQuickly(const char* chars, size_t groups, char* to) {
     return kHaveSsse3 ? DecodeGroupsSsse3(chars, groups, to) : DecodeGroups(chars, groups, to);
