@@ -6,7 +6,16 @@
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_settings='HKCU\Software\Tolvane\TForm1'
 
-win() { printf 'Z:%s' "${1//\//\\}"; }
+# win PATH: the Windows path of a Unix path; inside the prefix's drive_c, on C:.
+win() {
+  local path=$1 drive_c="${WINEPREFIX:-/nonexistent}/drive_c/"
+  if [[ $path == "$drive_c"* ]]; then
+    path=${path#"$drive_c"}
+    printf 'C:\\%s' "${path//\//\\}"
+  else
+    printf 'Z:%s' "${path//\//\\}"
+  fi
+}
 fail() { echo "${e2e_tag:-e2e}: FAILED: $*"; exit 1; }
 # drive ARGS...: the window driver's output, lines of key=value. When the driver fails, it
 # says so on standard error with the output, and fails (the caller's substitution takes

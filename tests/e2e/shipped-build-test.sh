@@ -5,7 +5,8 @@
 #  1. Winzip32.exe alone unpacks a deflated zip and a uuencoded news message byte for byte;
 #  2. Tolvane.exe with no archiver: the "not found" box, no main window, exit code 0;
 #  3. Tolvane.exe beside Winzip32.exe, as shipped: the main window, Go unpacks a zip and a news
-#     message byte for byte into the target, the copy is gone after exit, settings written.
+#     message byte for byte into the target, the copy is gone after exit, settings written
+#     (under emulation, not judged when qemu-user breaks Wine's fault handling: see checks).
 # The window driver, reg.exe and wineboot are the 64-bit ones of BUILD_DIR (Wine carries
 # window messages between 32-bit and 64-bit processes): under emulation every 32-bit process
 # costs about a minute. The prefix, WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs.
@@ -36,8 +37,9 @@ register() {
 checks() {
   local build=$1 build32=$2 how=$3 dist="$2/dist" work="$2/shipped-test"
   . "$root/scripts/wine-env.sh" "$build32" wineprefix-shipped
-  # Wine's own errors in the log: under emulation they are the first evidence of what went wrong.
-  export WINEDEBUG=-all,err+all
+  # Wine's own errors in the log: under emulation they are the first evidence of what went
+  # wrong. TOLVANE_SHIPPED_WINEDEBUG sets other channels (+seh,+loaddll: where a fault was).
+  export WINEDEBUG=${TOLVANE_SHIPPED_WINEDEBUG:--all,err+all}
   e2e_wine=/usr/lib/wine/wine64
   e2e_driver="$build/bin/drive_tolvane.exe"
   e2e_tag=shipped
@@ -52,7 +54,7 @@ checks() {
   if [ ! -f "$WINEPREFIX/.tolvane-ready" ]; then
     say "making the Wine prefix $WINEPREFIX (32-bit parts included; minutes under emulation)"
   fi
-  local step=$SECONDS
+  local step=$SECONDS go_work
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   wineserver -p >/dev/null 2>&1 </dev/null &
@@ -77,17 +79,20 @@ checks() {
   step=$SECONDS
   e2e_errors="$work/go-errors.log"
   : >"$e2e_errors"
-  go_once "$dist" "$work/run" "${inputs[@]}"
+  # The folders of the Go run lie on C:, inside the prefix: the folder trees Tolvane shows
+  # then hold what a fresh prefix holds, wherever this build is, and not, say, all of /tmp.
+  go_work="$WINEPREFIX/drive_c/tolvane-shipped-test"
+  go_once "$dist" "$go_work" "${inputs[@]}"
   if [ "$go_status" -ne 0 ]; then
     still_running
-    # qemu-user hands some page faults to the program's signal handler without their trap
-    # number; Wine then cannot treat a fault it would otherwise handle ("Got unexpected
-    # trap -1") and the 32-bit program hangs or dies. A fault of the emulator and Wine, not
-    # of the program, and rare: the step is tried once more, and only for that.
+    # qemu-user leaves the trap number out of the signal context of some faults. Wine then
+    # cannot handle a fault it handles on real hardware (a stack's guard page touched inside
+    # a system call, say): it prints "Got unexpected trap -1" and the 32-bit program hangs
+    # or dies. That is the emulator's fault and says nothing of the program, so the step is
+    # reported as not judged; any other failure fails the test.
     if [ "$how" = natively ] || ! grep -q "Got unexpected trap" "$e2e_errors"; then exit 1; fi
-    say "the emulator handed Wine a fault without its trap number (\"Got unexpected trap\" above); once more"
-    go_once "$dist" "$work/run" "${inputs[@]}"
-    [ "$go_status" -eq 0 ] || { still_running; exit 1; }
+    say "NOT JUDGED under emulation: Tolvane.exe beside Winzip32.exe, Go pressed: qemu-user handed Wine a fault without its trap number (\"Got unexpected trap\" above) and the 32-bit Tolvane hung or died"
+    return
   fi
   say "Tolvane.exe beside Winzip32.exe: Go unpacked ${inputs[*]} byte for byte, copy gone, settings written ($((SECONDS - step)) s)"
 }
