@@ -17,11 +17,11 @@ win() {
   fi
 }
 fail() { echo "${e2e_tag:-e2e}: FAILED: $*"; exit 1; }
-# drive ARGS...: the window driver's output, lines of key=value. When the driver fails, it
-# says so on standard error with the output, and fails (the caller's substitution takes
-# only standard output).
-# What the driver and the programs it starts write to standard error (Wine's own errors
-# among it) is shown, and also kept in the file e2e_errors when that is set.
+# drive ARGS...: the window driver's output, lines of key=value. What the driver and the
+# programs it starts write to standard error (Wine's own errors among it) is shown, and
+# kept in the file e2e_errors too when that is set. When the driver fails, this says so on
+# standard error with the output, and fails (the caller's substitution takes only
+# standard output).
 drive() {
   local out status=0 errors
   errors=$(mktemp)
