@@ -69,7 +69,7 @@ std::wstring CurrentFolder() {
 
 std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
     std::wstring text = (report.inputRefused ? L"Could not unpack " : L"Problems unpacking ") + input + L":";
-    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i];
+    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i].Line();
     if (report.problems.size() > maxLines)
         text += L"\r\n... and " + std::to_wstring(report.problems.size() - maxLines) + L" more";
     return text;

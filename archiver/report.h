@@ -1,6 +1,7 @@
 #pragma once
-// What one unpacking run did: how many files it wrote and every problem, one line each,
-// in the order met.
+// What one unpacking run did: how many files it wrote and every problem, in the order met.
+// Problems are kept as records (which entry, what kind, what went wrong) so that each
+// front end words and places them as it needs: a box, standard error or a report window.
 
 #include <string>
 #include <vector>
@@ -11,14 +12,42 @@ struct UnpackOptions {
     bool overwrite = false;  // replace existing files; otherwise keep them and report
 };
 
+enum class ProblemKind {
+    InputRefused,    // the input as a whole could not be used; nothing was extracted
+    ArchiveDamaged,  // the archive's records are damaged, but its entries were still read
+    EntrySkipped,    // an entry or block left out on purpose (its name, its kind, an existing file)
+    EntryFailed,     // an entry or block that could not be extracted (damaged data, a failed write)
+};
+
+struct Problem {
+    ProblemKind kind = ProblemKind::EntryFailed;
+    std::wstring entry;  // the entry's or block's name as the input gives it; empty for the input as a whole
+    std::wstring text;   // what went wrong, without the name
+
+    bool AboutEntry() const { return kind == ProblemKind::EntrySkipped || kind == ProblemKind::EntryFailed; }
+    // "name: text" for an entry, the text alone otherwise: one line of a report.
+    std::wstring Line() const {
+        if (!AboutEntry()) return text;
+        return (entry.empty() ? std::wstring(L"(empty name)") : entry) + L": " + text;
+    }
+};
+
 struct Report {
     unsigned extracted = 0;
     // The input as a whole could not be used (unreadable, unknown kind, refused archive).
     bool inputRefused = false;
-    std::vector<std::wstring> problems;
+    std::vector<Problem> problems;
 
-    void Add(const std::wstring& name, const std::wstring& reason) {
-        problems.push_back((name.empty() ? std::wstring(L"(empty name)") : name) + L": " + reason);
+    void Skipped(const std::wstring& entry, const std::wstring& text) {
+        problems.push_back({ProblemKind::EntrySkipped, entry, text});
+    }
+    void Failed(const std::wstring& entry, const std::wstring& text) {
+        problems.push_back({ProblemKind::EntryFailed, entry, text});
+    }
+    void ArchiveDamaged(const std::wstring& text) { problems.push_back({ProblemKind::ArchiveDamaged, {}, text}); }
+    void Refused(const std::wstring& text) {
+        inputRefused = true;
+        problems.push_back({ProblemKind::InputRefused, {}, text});
     }
     bool Clean() const { return problems.empty() && !inputRefused; }
 };

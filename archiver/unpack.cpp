@@ -29,15 +29,12 @@ Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, c
             throw UnpackError(L"the input is neither a zip archive nor a file holding uuencoded data");
         }
     } catch (const UnpackError& error) {
-        report.inputRefused = true;
-        report.problems.push_back(error.text());
+        report.Refused(error.text());
     } catch (const std::bad_alloc&) {
-        report.inputRefused = true;
-        report.problems.push_back(L"not enough memory");
+        report.Refused(L"not enough memory");
     } catch (const std::exception& error) {
         // A failure of the library or of our own logic: still reported, never silent.
-        report.inputRefused = true;
-        report.problems.push_back(L"unexpected failure (" + Wide(error.what()) + L")");
+        report.Refused(L"unexpected failure (" + Wide(error.what()) + L")");
     }
     return report;
 }

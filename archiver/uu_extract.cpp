@@ -431,11 +431,11 @@ private:
         const std::wstring name(WithoutFolderPart(givenName));
         const CheckedName checked = CheckEntryName(name);
         if (checked.problem != NameProblem::None) {
-            report_.Add(givenName, DescribeNameProblem(checked.problem) + L"; not decoded");
+            report_.Skipped(givenName, DescribeNameProblem(checked.problem) + L"; not decoded");
             return;
         }
         if (checked.isFolder) {  // only a bare name ending in a separator gets here
-            report_.Add(givenName, DescribeNameProblem(NameProblem::Empty) + L"; not decoded");
+            report_.Skipped(givenName, DescribeNameProblem(NameProblem::Empty) + L"; not decoded");
             return;
         }
         try {
@@ -454,7 +454,7 @@ private:
             writer.Commit(nullptr, options_.overwrite);
             ++report_.extracted;
         } catch (const UnpackError& error) {
-            report_.Add(name, error.text());
+            report_.Failed(name, error.text());
         }
     }
 

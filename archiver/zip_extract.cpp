@@ -69,12 +69,12 @@ Plan MakePlan(const ZipDirectory& directory, Report& report) {
     Plan plan;
     for (const ZipEntry& entry : directory.entries) {
         if (entry.IsSymbolicLink()) {
-            report.Add(entry.name, L"is a symbolic link; not extracted");
+            report.Skipped(entry.name, L"is a symbolic link; not extracted");
             continue;
         }
         const CheckedName checked = CheckEntryName(entry.name);
         if (checked.problem != NameProblem::None) {
-            report.Add(entry.name, DescribeNameProblem(checked.problem) + L"; not extracted");
+            report.Skipped(entry.name, DescribeNameProblem(checked.problem) + L"; not extracted");
             continue;
         }
         if (entry.IsFolder()) {
@@ -82,11 +82,11 @@ Plan MakePlan(const ZipDirectory& directory, Report& report) {
             continue;
         }
         if (entry.IsEncrypted()) {
-            report.Add(entry.name, L"is encrypted; not extracted");
+            report.Skipped(entry.name, L"is encrypted; not extracted");
             continue;
         }
         if (entry.method != kStored && entry.method != kDeflated) {
-            report.Add(entry.name, L"uses compression method " + std::to_wstring(entry.method) +
+            report.Skipped(entry.name, L"uses compression method " + std::to_wstring(entry.method) +
                                        L", which is not supported; not extracted");
             continue;
         }
@@ -244,7 +244,7 @@ std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes
 void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
-    report.problems.insert(report.problems.end(), directory.damage.begin(), directory.damage.end());
+    for (const std::wstring& damage : directory.damage) report.ArchiveDamaged(damage);
     const Plan plan = MakePlan(directory, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
@@ -255,7 +255,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
         try {
             target.MakeFolders(folder.relative, true);
         } catch (const UnpackError& error) {
-            report.Add(folder.entry->name, error.text());
+            report.Failed(folder.entry->name, error.text());
         }
     }
     // Folders are made here, one after the other, so the workers only create files.
@@ -289,7 +289,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
     });
     for (size_t i = 0; i < plan.files.size(); ++i) {
         if (failures[i])
-            report.Add(plan.files[i].entry->name, *failures[i]);
+            report.Failed(plan.files[i].entry->name, *failures[i]);
         else
             ++report.extracted;
     }

@@ -189,7 +189,7 @@ TEST(EntryNameTest, HostileZipNamesNeverEscape) {
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 1u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].find(L"not extracted"), std::wstring::npos);
+        EXPECT_NE(report.problems[0].Line().find(L"not extracted"), std::wstring::npos);
     }
 }
 

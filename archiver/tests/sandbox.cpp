@@ -67,7 +67,7 @@ std::wstring WinePathOf(const std::string& unixPath) {
 
 std::string ProblemsText(const Report& report) {
     std::string text = report.inputRefused ? "input refused\n" : "";
-    for (const std::wstring& problem : report.problems) text += Utf8(problem) + "\n";
+    for (const Problem& problem : report.problems) text += Utf8(problem.Line()) + "\n";
     return text;
 }
 

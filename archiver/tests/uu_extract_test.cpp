@@ -171,7 +171,7 @@ TEST(UuExtractTest, BlocksCutShortAreReportedAndLeaveNothing) {
         EXPECT_EQ(sandbox.Outside(), outside);
         EXPECT_FALSE(report.inputRefused);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_EQ(report.problems[0], L"victim.bin: the uuencoded data is cut short (no end line); not decoded");
+        EXPECT_EQ(report.problems[0].Line(), L"victim.bin: the uuencoded data is cut short (no end line); not decoded");
     }
 }
 
@@ -191,7 +191,7 @@ TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
             const Report report = sandbox.Unpack(message);
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-            const std::wstring& problem = report.problems[0];
+            const std::wstring problem = report.problems[0].Line();
             EXPECT_EQ(problem.rfind(L"victim.bin: line 3 cannot be decoded as uuencoding (\"M", 0), 0u) << Utf8(problem);
             EXPECT_TRUE(problem.ends_with(L"...\"); not decoded")) << Utf8(problem);
         }
@@ -228,7 +228,7 @@ TEST(UuExtractTest, DataThatIsNotUuencodedNamesTheLineThatCannotBeDecoded) {
     const Report report = sandbox.Unpack(message);
     EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}}));
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-    EXPECT_EQ(report.problems[0], L"xx.txt: line " + std::to_wstring(lineNumber) + L" cannot be decoded as uuencoding (\"" +
+    EXPECT_EQ(report.problems[0].Line(), L"xx.txt: line " + std::to_wstring(lineNumber) + L" cannot be decoded as uuencoding (\"" +
                                       Wide(firstDataLine) + L"...\"); not decoded");
 }
 
@@ -266,7 +266,7 @@ TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {
         } else {
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-            EXPECT_NE(report.problems[0].find(L"not decoded"), std::wstring::npos) << Utf8(report.problems[0]);
+            EXPECT_NE(report.problems[0].Line().find(L"not decoded"), std::wstring::npos) << Utf8(report.problems[0].Line());
         }
     }
 }
@@ -285,7 +285,7 @@ TEST(UuExtractTest, TextWithoutABeginLineIsRefused) {
         const Report report = sandbox.Unpack(input);
         EXPECT_TRUE(report.inputRefused);
         ASSERT_EQ(report.problems.size(), 1u);
-        EXPECT_NE(report.problems[0].find(L"neither a zip archive nor"), std::wstring::npos);
+        EXPECT_NE(report.problems[0].Line().find(L"neither a zip archive nor"), std::wstring::npos);
         EXPECT_EQ(sandbox.Inside(), Tree{});
     }
 }

@@ -139,7 +139,9 @@ TEST(ZipCollisionTest, EntriesOnOnePathGiveTheSameResultEveryRun) {
             Sandbox sandbox;
             const Report report = sandbox.Unpack(zip, row.overwrite);
             EXPECT_EQ(SpeltAs(sandbox.Inside(), row.expected), row.expected);
-            EXPECT_EQ(report.problems, row.problems) << testing::ProblemsText(report);
+            std::vector<std::wstring> lines;
+            for (const Problem& problem : report.problems) lines.push_back(problem.Line());
+            EXPECT_EQ(lines, row.problems) << testing::ProblemsText(report);
             EXPECT_FALSE(report.inputRefused);
         }
     }

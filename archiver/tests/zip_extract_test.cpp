@@ -215,8 +215,8 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 2u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].find(tolvane::testing::Wide(row.entry.name)), std::wstring::npos);
-        EXPECT_NE(report.problems[0].find(row.reason), std::wstring::npos) << Utf8(report.problems[0]);
+        EXPECT_NE(report.problems[0].Line().find(tolvane::testing::Wide(row.entry.name)), std::wstring::npos);
+        EXPECT_NE(report.problems[0].Line().find(row.reason), std::wstring::npos) << Utf8(report.problems[0].Line());
         EXPECT_EQ(sandbox.Inside(), (Tree{{L"after.sh", after.data}, {L"before.txt", before.data}}));
     }
 }
@@ -233,7 +233,7 @@ TEST(ZipExtractTest, ExistingFilesAreKeptUnlessOverwriteIsAsked) {
         EXPECT_EQ(report.Clean(), overwrite) << testing::ProblemsText(report);
         if (!overwrite) {
             ASSERT_EQ(report.problems.size(), 1u);
-            EXPECT_NE(report.problems[0].find(L"same.txt: a file of that name already exists"), std::wstring::npos);
+            EXPECT_NE(report.problems[0].Line().find(L"same.txt: a file of that name already exists"), std::wstring::npos);
         }
     }
 }

@@ -138,9 +138,9 @@ TEST(ZipHostileTest, DamagedArchivesNeverHurtExistingFiles) {
         EXPECT_EQ(report.inputRefused, row.outcome == Outcome::Refused);
         EXPECT_EQ(report.extracted, row.outcome == Outcome::Refused ? 0u : 1u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].find(row.reason), std::wstring::npos) << Utf8(report.problems[0]);
+        EXPECT_NE(report.problems[0].Line().find(row.reason), std::wstring::npos) << Utf8(report.problems[0].Line());
         if (row.outcome == Outcome::EntryFailed) {
-            EXPECT_EQ(report.problems[0].rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0]);
+            EXPECT_EQ(report.problems[0].rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0].Line());
         }
     }
 }
@@ -226,7 +226,7 @@ TEST(ZipHostileTest, EndRecordsThatDisagreeWithTheDirectoryLoseNoEntry) {
         EXPECT_EQ(sandbox.Inside(),
                   (Tree{{L"victim.txt", kVictimData}, {L"other.txt", kOtherData}, {L"third.txt", "the third entry\n"}}));
         ASSERT_EQ(report.problems.size(), row.reasons.size()) << testing::ProblemsText(report);
-        for (size_t i = 0; i < row.reasons.size(); ++i) EXPECT_EQ(report.problems[i], row.reasons[i]);
+        for (size_t i = 0; i < row.reasons.size(); ++i) EXPECT_EQ(report.problems[i].Line(), row.reasons[i]);
     }
 }
 
@@ -243,7 +243,7 @@ TEST(ZipHostileTest, SixteenBitCountThatWrapsIsNoDamage) {
     const Report report = sandbox.Unpack(zip);
     EXPECT_FALSE(report.inputRefused);
     ASSERT_EQ(report.problems.size(), kEntries);
-    EXPECT_EQ(report.problems.back(), std::to_wstring(kEntries - 1) + L"?: " +
+    EXPECT_EQ(report.problems.back().Line(), std::to_wstring(kEntries - 1) + L"?: " +
                                           DescribeNameProblem(NameProblem::BadCharacter) + L"; not extracted");
 }
 
