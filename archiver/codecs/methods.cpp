@@ -3,6 +3,7 @@
 #include <array>
 
 #include "archiver/codecs/deflate.h"
+#include "archiver/codecs/deflate64.h"
 #include "archiver/codecs/stored.h"
 
 namespace tolvane::unpack {
@@ -12,6 +13,7 @@ namespace {
 constexpr std::array kMethods = {
     Method{0, L"stored", MakeStoredDecoder},
     Method{8, L"deflate", MakeDeflateDecoder},
+    Method{9, L"deflate64", MakeDeflate64Decoder},
 };
 
 }  // namespace
