@@ -14,7 +14,10 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    not check the length when deflate data ends early, so the length is checked here.
    unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
    counts only when CRC and length match. The same holds for the files 7zz and bsdtar
-   write, which are asked when neither zipfile nor unzip gave good data. zipfile refuses an entry whose local header
+   write, which are asked when neither zipfile nor unzip gave good data. unzip and
+   bsdtar take the method from the local header; Windows readers, as zipfile, take the
+   central directory's. So these readers (unzip again among them) read a copy whose
+   local headers carry the central directory's methods. zipfile refuses an entry whose local header
    spells the name differently from the central directory, and one whose local header
    has flag bits it does not support; unzip and Windows readers go by the central
    directory, so when unzip gives bytes that check out, the entry is good.
@@ -147,7 +150,28 @@ def _unzip(path, out):
 OTHER_READERS = {
     '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-px', '-o' + out, path],
     'bsdtar': lambda path, out: ['bsdtar', '-x', '-f', path, '-C', out],
+    'unzip': lambda path, out: ['unzip', '-o', '-qq', '-P', 'x', path, '-d', out],
 }
+
+
+def _with_central_methods(zf, path, copy):
+    """A copy of the archive whose local headers give the central directory's methods
+    (rule 2); path itself when they already do."""
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    changed = False
+    for info in zf.infolist():
+        at = info.header_offset + 8  # the local header's method
+        if data[info.header_offset:info.header_offset + 4] != b'PK\x03\x04' or at + 2 > len(data):
+            continue
+        if struct.unpack_from('<H', data, at)[0] != info.compress_type:
+            struct.pack_into('<H', data, at, info.compress_type)
+            changed = True
+    if not changed:
+        return path
+    with open(copy, 'wb') as f:
+        f.write(data)
+    return copy
 
 
 def _by_key(files):
@@ -261,8 +285,11 @@ def expect(path, scratch):
     unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
 
     def other_readers():
-        return {reader: _extract(command(path, os.path.join(scratch, reader)), os.path.join(scratch, reader))[1]
-                for reader, command in OTHER_READERS.items()}
+        with zipfile.ZipFile(path) as zf:
+            source = _with_central_methods(zf, path, os.path.join(scratch, 'central-methods.zip'))
+        readers = {reader: command for reader, command in OTHER_READERS.items() if reader != 'unzip' or source != path}
+        outs = {reader: os.path.join(scratch, 'other-' + reader) for reader in readers}
+        return {reader: _extract(command(source, outs[reader]), outs[reader])[1] for reader, command in readers.items()}
 
     try:
         with zipfile.ZipFile(path) as zf:
