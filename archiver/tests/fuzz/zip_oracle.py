@@ -14,10 +14,10 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    not check the length when deflate data ends early, so the length is checked here.
    unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
    counts only when CRC and length match. The same holds for the files 7zz and bsdtar
-   write, which are asked when neither zipfile nor unzip gave good data. unzip and
-   bsdtar take the method from the local header; Windows readers, as zipfile, take the
-   central directory's. So these readers (unzip again among them) read a copy whose
-   local headers carry the central directory's methods. zipfile refuses an entry whose local header
+   write, which are asked when neither zipfile nor unzip gave good data. unzip, 7zz and
+   bsdtar take some of an entry's fields (method, flags, sizes) from its local header;
+   Windows readers, as zipfile, take the central directory's. So these readers (unzip
+   again among them) read a copy whose local headers carry the central directory's. zipfile refuses an entry whose local header
    spells the name differently from the central directory, and one whose local header
    has flag bits it does not support; unzip and Windows readers go by the central
    directory, so when unzip gives bytes that check out, the entry is good.
@@ -154,19 +154,30 @@ OTHER_READERS = {
 }
 
 
-def _with_central_methods(zf, path, copy):
-    """A copy of the archive whose local headers give the central directory's methods
-    (rule 2); path itself when they already do."""
+# Local header fields a reader may go by, and their offsets from the signature.
+LOCAL_FIELDS = (('flag_bits', 6, 'H'), ('compress_type', 8, 'H'), ('CRC', 14, 'I'), ('compress_size', 18, 'I'),
+                ('file_size', 22, 'I'))
+
+
+def _with_central_fields(zf, path, copy):
+    """A copy of the archive whose local headers give the central directory's method,
+    flags, CRC and sizes (rule 2); path itself when they already do. Sizes that do not
+    fit, or that the local header leaves to zip64 fields, stay as they are."""
     with open(path, 'rb') as f:
         data = bytearray(f.read())
     changed = False
     for info in zf.infolist():
-        at = info.header_offset + 8  # the local header's method
-        if data[info.header_offset:info.header_offset + 4] != b'PK\x03\x04' or at + 2 > len(data):
+        start = info.header_offset
+        if data[start:start + 4] != b'PK\x03\x04' or start + 30 > len(data):
             continue
-        if struct.unpack_from('<H', data, at)[0] != info.compress_type:
-            struct.pack_into('<H', data, at, info.compress_type)
-            changed = True
+        for field, offset, kind in LOCAL_FIELDS:
+            value = getattr(info, field)
+            old = struct.unpack_from('<' + kind, data, start + offset)[0]
+            if kind == 'I' and field != 'CRC' and (value >= 0xFFFFFFFF or old == 0xFFFFFFFF):
+                continue
+            if old != value:
+                struct.pack_into('<' + kind, data, start + offset, value)
+                changed = True
     if not changed:
         return path
     with open(copy, 'wb') as f:
@@ -286,7 +297,7 @@ def expect(path, scratch):
 
     def other_readers():
         with zipfile.ZipFile(path) as zf:
-            source = _with_central_methods(zf, path, os.path.join(scratch, 'central-methods.zip'))
+            source = _with_central_fields(zf, path, os.path.join(scratch, 'central-fields.zip'))
         readers = {reader: command for reader, command in OTHER_READERS.items() if reader != 'unzip' or source != path}
         outs = {reader: os.path.join(scratch, 'other-' + reader) for reader in readers}
         return {reader: _extract(command(source, outs[reader]), outs[reader])[1] for reader, command in readers.items()}
