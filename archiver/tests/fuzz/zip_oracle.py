@@ -1,5 +1,7 @@
-"""What a Windows reader must make of a zip archive, worked out from two independent
-readers on Linux: python's zipfile and Info-ZIP unzip.
+"""What a Windows reader must make of a zip archive, worked out from independent readers
+on Linux: python's zipfile and Info-ZIP unzip, and for the data of entries those two do
+not read (methods zipfile lacks, such as deflate64, implode and shrink), 7-Zip and
+libarchive's bsdtar.
 
 The rules, and why (where both readers are wrong for Windows, the rule says so):
 
@@ -11,7 +13,11 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    central header's. zipfile checks the CRC as it reads and raises at the end; it does
    not check the length when deflate data ends early, so the length is checked here.
    unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
-   counts only when CRC and length match. zipfile refuses an entry whose local header
+   counts only when CRC and length match. The same holds for the files 7zz and bsdtar
+   write, which are asked when neither zipfile nor unzip gave good data. unzip, 7zz and
+   bsdtar take some of an entry's fields (method, flags, sizes) from its local header;
+   Windows readers, as zipfile, take the central directory's. So these readers (unzip
+   again among them) read a copy whose local headers carry the central directory's. zipfile refuses an entry whose local header
    spells the name differently from the central directory, and one whose local header
    has flag bits it does not support; unzip and Windows readers go by the central
    directory, so when unzip gives bytes that check out, the entry is good.
@@ -64,6 +70,8 @@ class OracleEntry(Entry):
         self.size = size
         self.zipfile_good = False
         self.unzip_good = False
+        self.other_readers = []  # which of 7zz and bsdtar gave good data zipfile and unzip did not
+        self.zipfile_lacks_method = False
 
     def checks_out(self, data):
         return data is not None and len(data) == self.size and zlib.crc32(data) == self.crc
@@ -115,12 +123,11 @@ def _zipfile_read(zf, info):
         return None, 'zipfile: %s: %s' % (type(error).__name__, error)
 
 
-def _unzip(path, out):
-    """unzip's exit code and every file it wrote, by relative path."""
+def _extract(command, out):
+    """A tool's exit code and every file it wrote under out, by relative path."""
     os.makedirs(out)
     try:
-        result = subprocess.run(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=UNZIP_TIMEOUT)
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=UNZIP_TIMEOUT)
         code = result.returncode
     except subprocess.TimeoutExpired:
         code = 'timeout'
@@ -132,6 +139,57 @@ def _unzip(path, out):
                 with open(full, 'rb') as f:
                     files[os.path.relpath(full, out)] = f.read()
     return code, files
+
+
+def _unzip(path, out):
+    return _extract(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], out)
+
+
+# The other readers, for entries neither zipfile nor unzip read: a wrong password so that
+# 7zz never waits for one.
+OTHER_READERS = {
+    '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-px', '-o' + out, path],
+    'bsdtar': lambda path, out: ['bsdtar', '-x', '-f', path, '-C', out],
+    'unzip': lambda path, out: ['unzip', '-o', '-qq', '-P', 'x', path, '-d', out],
+}
+
+
+# Local header fields a reader may go by, and their offsets from the signature.
+LOCAL_FIELDS = (('flag_bits', 6, 'H'), ('compress_type', 8, 'H'), ('CRC', 14, 'I'), ('compress_size', 18, 'I'),
+                ('file_size', 22, 'I'))
+
+
+def _with_central_fields(zf, path, copy):
+    """A copy of the archive whose local headers give the central directory's method,
+    flags, CRC and sizes (rule 2); path itself when they already do. Sizes that do not
+    fit, or that the local header leaves to zip64 fields, stay as they are."""
+    with open(path, 'rb') as f:
+        data = bytearray(f.read())
+    changed = False
+    for info in zf.infolist():
+        start = info.header_offset
+        if data[start:start + 4] != b'PK\x03\x04' or start + 30 > len(data):
+            continue
+        for field, offset, kind in LOCAL_FIELDS:
+            value = getattr(info, field)
+            old = struct.unpack_from('<' + kind, data, start + offset)[0]
+            if kind == 'I' and field != 'CRC' and (value >= 0xFFFFFFFF or old == 0xFFFFFFFF):
+                continue
+            if old != value:
+                struct.pack_into('<' + kind, data, start + offset, value)
+                changed = True
+    if not changed:
+        return path
+    with open(copy, 'wb') as f:
+        f.write(data)
+    return copy
+
+
+def _by_key(files):
+    by_key = {}
+    for rel, data in files.items():
+        by_key.setdefault(windows_key(rel), []).append(data)
+    return by_key
 
 
 def _unzip_order(path):
@@ -146,10 +204,10 @@ def _unzip_order(path):
     return result.stdout.decode('ascii').splitlines()
 
 
-def _from_zipfile(zf, unzip_files):
-    by_key = {}
-    for rel, data in unzip_files.items():
-        by_key.setdefault(windows_key(rel), []).append(data)
+def _from_zipfile(zf, unzip_files, other_readers):
+    """other_readers: () -> {reader: files}, run only when some entry needs them."""
+    unzip_by_key = _by_key(unzip_files)
+    others = None
     entries = []
     for info in zf.infolist():
         entry = OracleEntry(info.orig_filename, windows_key(info.orig_filename), _is_folder(info), info.CRC,
@@ -158,38 +216,52 @@ def _from_zipfile(zf, unzip_files):
         if entry.folder:
             continue
         data, problem = _zipfile_read(zf, info)
+        entry.zipfile_lacks_method = problem is not None and 'NotImplementedError' in problem
         entry.zipfile_good = entry.checks_out(data)
-        entry.unzip_good = any(entry.checks_out(d) for d in by_key.get(entry.key, []))
+        entry.unzip_good = any(entry.checks_out(d) for d in unzip_by_key.get(entry.key, []))
         if entry.zipfile_good:
             entry.content = data
         elif entry.unzip_good:
-            entry.content = next(d for d in by_key[entry.key] if entry.checks_out(d))
+            entry.content = next(d for d in unzip_by_key[entry.key] if entry.checks_out(d))
         else:
-            entry.problem = problem or 'its data does not match its CRC or size'
+            if others is None:
+                others = {reader: _by_key(files) for reader, files in other_readers().items()}
+            for reader, by_key in sorted(others.items()):
+                good = [d for d in by_key.get(entry.key, []) if entry.checks_out(d)]
+                if good:
+                    entry.content = good[0]
+                    entry.other_readers.append(reader)
+            if entry.content is None:
+                entry.problem = problem or 'its data does not match its CRC or size'
     return entries
 
 
 def _compare_readers(entries, unzip_code, unzip_files):
-    """'agree', or 'disagree: ' and what differed. Entries an exact duplicate later in
-    the directory replaced are left out: unzip overwrote them."""
-    notes = set()
+    """[('agree', '')], or one ('disagree: ...', detail) for each way they differed.
+    Entries an exact duplicate later in the directory replaced are left out: unzip
+    overwrote them."""
+    notes = {}
     for i, entry in enumerate(entries):
         if entry.folder or any(e.name == entry.name for e in entries[i + 1:]):
             continue
-        if entry.zipfile_good and not entry.unzip_good:
-            notes.add('unzip gave no good data for an entry zipfile read')
+        if entry.other_readers:
+            notes.setdefault('only %s read an entry' % ' and '.join(entry.other_readers), entry.name)
+        elif entry.zipfile_good and not entry.unzip_good:
+            notes.setdefault('disagree: unzip gave no good data for an entry zipfile read', entry.name)
+        elif entry.unzip_good and entry.zipfile_lacks_method:
+            notes.setdefault('zipfile lacks the method; unzip read an entry', entry.name)
         elif entry.unzip_good and not entry.zipfile_good:
-            notes.add('zipfile refused an entry unzip read with a good CRC')
+            notes.setdefault('disagree: zipfile refused an entry unzip read with a good CRC', entry.name)
     good = {}
     for entry in entries:
         if entry.content is not None:
             good.setdefault(entry.key, []).append(entry.content)
     for rel, data in unzip_files.items():
         if data not in good.get(windows_key(rel), []):
-            notes.add('unzip wrote a file with damaged data')
+            notes.setdefault('disagree: unzip wrote a file with damaged data', rel)
     if unzip_code not in (0, 1) and not notes:
-        notes.add('unzip reported errors (exit %s) for data that checks out' % unzip_code)
-    return 'agree' if not notes else 'disagree: ' + '; '.join(sorted(notes))
+        notes['disagree: unzip reported errors for data that checks out'] = 'exit %s' % unzip_code
+    return sorted(notes.items()) or [('agree', '')]
 
 
 def _from_unzip(path, unzip_code, unzip_files):
@@ -222,18 +294,27 @@ def _central_header_signatures(path):
 def expect(path, scratch):
     """The expectation for the archive at path; scratch is an empty folder to use."""
     unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
+
+    def other_readers():
+        with zipfile.ZipFile(path) as zf:
+            source = _with_central_fields(zf, path, os.path.join(scratch, 'central-fields.zip'))
+        readers = {reader: command for reader, command in OTHER_READERS.items() if reader != 'unzip' or source != path}
+        outs = {reader: os.path.join(scratch, 'other-' + reader) for reader in readers}
+        return {reader: _extract(command(source, outs[reader]), outs[reader])[1] for reader, command in readers.items()}
+
     try:
         with zipfile.ZipFile(path) as zf:
             listed, present = len(zf.infolist()), _central_header_signatures(path)
             if listed < present:  # rule 8
-                return Expectation(None, [], 'no oracle: central headers beyond the directory size '
-                                   '(zipfile lists %d of %d; unzip exit %s)' % (listed, present, unzip_code))
-            entries = _from_zipfile(zf, unzip_files)
+                return Expectation(None, [], [('no oracle: central headers beyond the directory size',
+                                               'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
+            entries = _from_zipfile(zf, unzip_files, other_readers)
     except UnicodeDecodeError as error:
-        return Expectation(None, [], 'no oracle: a name flagged UTF-8 is not (%s)' % error)
+        return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
         entries = _from_unzip(path, unzip_code, unzip_files)
         if entries is None:
-            return Expectation(None, [], 'no oracle: zipfile: %s; unzip exit %s' % (error, unzip_code))
-        return Expectation('unzip', entries, 'zipfile refused the archive (%s); unzip read it' % error)
+            return Expectation(None, [], [('no oracle: both refused the archive',
+                                           'zipfile: %s; unzip exit %s' % (error, unzip_code))])
+        return Expectation('unzip', entries, [('zipfile refused the archive, unzip read it', str(error))])
     return Expectation('zipfile', entries, _compare_readers(entries, unzip_code, unzip_files))
