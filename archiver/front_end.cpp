@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "archiver/failure_text.h"
 #include "archiver/password/password_chain.h"
 #include "archiver/unpack.h"
 #include "common/messages.h"
@@ -179,9 +180,9 @@ int Run(const std::vector<std::wstring>& args) {
 int RunFrontEnd(const std::vector<std::wstring>& args) {
     try {
         return Run(args);
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Out of memory while reporting, say: a short line still says what failed.
-        const std::wstring text = L"tolvane_unpack failed: " + Wide(error.what());
+        const std::wstring text = L"tolvane_unpack failed: " + FailureText();
         if (QuietRequested(args))
             WriteQuietReport(text);
         else
