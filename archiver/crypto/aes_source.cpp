@@ -6,6 +6,7 @@
 
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/pbkdf2.h"
+#include "archiver/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -17,7 +18,7 @@ constexpr size_t kReadAhead = 64 * 1024;
 void ReadFully(ByteSource& source, uint8_t* buffer, size_t count) {
     for (size_t done = 0; done < count;) {
         const size_t got = source.Read(buffer + done, count - done);
-        if (got == 0) throw UnpackError(L"its encryption header is cut short");
+        if (got == 0) throw DataError(DataFault::EncryptionHeaderCutShort);
         done += got;
     }
 }
@@ -51,7 +52,7 @@ void AesSource::Refill() {
 
 size_t AesSource::Read(uint8_t* buffer, size_t count) {
     while (end_ - start_ <= kCodeSize && !entryEnded_) Refill();
-    if (end_ - start_ < kCodeSize) throw UnpackError(L"its data is cut short (no authentication code)");
+    if (end_ - start_ < kCodeSize) throw DataError(DataFault::NoAuthenticationCode);
     const size_t part = std::min(count, end_ - start_ - kCodeSize);
     // The code is over the encrypted bytes.
     hmac_->Update(held_.data() + start_, part);
@@ -67,8 +68,7 @@ void AesSource::CheckEnd() {
     }
     const std::array<uint8_t, HmacSha1::kSize> code = hmac_->Finish();
     if (std::memcmp(code.data(), held_.data() + start_, kCodeSize) != 0)
-        throw UnpackError(L"it fails its AES authentication check: the data is damaged or the password wrong; "
-                          L"not extracted");
+        throw DataError(DataFault::AuthenticationFailed);
     entry_.CheckEnd();
 }
 

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "archiver/crypto/decryptor.h"
+#include "archiver/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -12,10 +13,10 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 }
 
 // Exactly count bytes, in as many reads as the source needs.
-void ReadFully(ByteSource& source, uint8_t* buffer, size_t count, const wchar_t* what) {
+void ReadFully(ByteSource& source, uint8_t* buffer, size_t count) {
     for (size_t done = 0; done < count;) {
         const size_t got = source.Read(buffer + done, count - done);
-        if (got == 0) throw UnpackError(what);
+        if (got == 0) throw DataError(DataFault::EncryptionHeaderCutShort);
         done += got;
     }
 }
@@ -25,7 +26,7 @@ void ReadFully(ByteSource& source, uint8_t* buffer, size_t count, const wchar_t*
 ZipCryptoSource::ZipCryptoSource(ByteSource& entry, const std::string& password, uint8_t checkByte)
     : entry_(entry), keys_(Bytes(password)) {
     uint8_t header[ZipCryptoKeys::kHeaderSize];
-    ReadFully(entry_, header, sizeof header, L"its encryption header is cut short");
+    ReadFully(entry_, header, sizeof header);
     keys_.Decrypt(header, sizeof header);
     if (header[sizeof header - 1] != checkByte) throw WrongPassword();
 }

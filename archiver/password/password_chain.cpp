@@ -51,6 +51,11 @@ std::optional<std::wstring> PasswordChain::Ask() {
                               remembered_ = std::vector<std::wstring>();
                           }};
     const PromptAnswer answer = prompt_->Ask(request);
+    if (answer.action == PromptAnswer::Unavailable) {
+        prompt_ = nullptr;
+        stop_ = PasswordStop::NoneOpens;
+        return std::nullopt;
+    }
     if (answer.action != PromptAnswer::Ok) {
         stop_ = answer.action == PromptAnswer::SkipArchive ? PasswordStop::SkipArchive : PasswordStop::Cancel;
         return std::nullopt;

@@ -103,7 +103,7 @@ public:
         // The template is in the program's own resources (password_dialog.rc).
         const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PASSWORD), nullptr,
                                                  DialogProcedure, reinterpret_cast<LPARAM>(&state));
-        if (result <= 0) state.answer.action = PromptAnswer::Cancel;  // the dialog could not be shown
+        if (result <= 0) state.answer.action = PromptAnswer::Unavailable;
         return state.answer;
     }
 };

@@ -16,7 +16,9 @@ struct PromptRequest {
 };
 
 struct PromptAnswer {
-    enum Action { Ok, SkipArchive, Cancel } action = Cancel;
+    // Unavailable: the prompt could not be shown (no desktop, no dialog template); as if
+    // there were nobody to ask.
+    enum Action { Ok, SkipArchive, Cancel, Unavailable } action = Cancel;
     std::wstring password;  // with Ok
     bool remember = false;  // with Ok: keep it once it has opened an entry
 };

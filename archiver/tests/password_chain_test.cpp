@@ -148,6 +148,15 @@ TEST(PasswordChain, WithNobodyToAskGivesUpOnAnEntryNoKnownPasswordOpensAndGoesOn
     EXPECT_EQ(chain.Stop(), PasswordStop::None);
 }
 
+TEST(PasswordChain, APromptThatCannotBeShownIsAsNobodyToAsk) {
+    ScriptedPrompt prompt;
+    prompt.answers = {{PromptAnswer::Unavailable, {}, false}, Typed(L"never asked for")};
+    PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
+    EXPECT_EQ(Open(chain, {{L"1", L"x"}, {L"2", L"given"}, {L"3", L"y"}}), (Tries{{L"given"}, {L"given"}, {L"given"}}));
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(chain.Stop(), PasswordStop::NoneOpens);
+}
+
 TEST(PasswordChain, ForgettingEmptiesTheStoreAndStopsTryingThem) {
     MemoryStore store;
     store.passwords = {L"r1"};
