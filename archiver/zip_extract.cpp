@@ -126,7 +126,8 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     ByteSource& source = decrypted ? *decrypted : bytes;
     CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
     DecodeEntry(source, decoder, workspace.input(), out);
-    // The AES code first: it tells a wrong password or damage apart from a CRC that merely differs.
+    // A source that authenticates its data says so before the CRC is judged: its word is
+    // the more precise one.
     source.CheckEnd();
     if (!planned.encryption)
         out.Finish(entry.crc);

@@ -10,7 +10,7 @@ packages=(
   wine wine64 wine32:i386 qemu-user-static
   xvfb x11-utils imagemagick fonts-wine
   zip unzip sharutils python3
-  7zip libarchive-tools
+  dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd
 )
 
 as_root() {

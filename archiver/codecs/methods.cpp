@@ -3,6 +3,9 @@
 #include <array>
 
 #include "archiver/codecs/deflate.h"
+#include "archiver/codecs/deflate64.h"
+#include "archiver/codecs/implode.h"
+#include "archiver/codecs/shrink.h"
 #include "archiver/codecs/stored.h"
 
 namespace tolvane::unpack {
@@ -11,7 +14,10 @@ namespace {
 // One row per method, sorted by number.
 constexpr std::array kMethods = {
     Method{0, L"stored", MakeStoredDecoder},
+    Method{1, L"shrink", MakeShrinkDecoder},
+    Method{6, L"implode", MakeImplodeDecoder},
     Method{8, L"deflate", MakeDeflateDecoder},
+    Method{9, L"deflate64", MakeDeflate64Decoder},
 };
 
 }  // namespace

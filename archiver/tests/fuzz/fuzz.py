@@ -1,6 +1,7 @@
 """Differential fuzz test of tolvane_unpack.exe: mutated zip archives and uuencoded
 messages, each unpacked by the program under Wine and checked against an oracle
-(zipfile and unzip for zip, binascii for uuencode; see zip_oracle.py and uu_cases.py).
+(zipfile and unzip for zip, with 7zz and bsdtar for data those two do not read; binascii
+for uuencode; see zip_oracle.py and uu_cases.py).
 
   fuzz.py --exe tolvane_unpack.exe --cases DIR --save BUILD_DIR
 
@@ -26,6 +27,7 @@ from collections import Counter
 import checks
 import encrypted_seeds
 import ours
+import own_method_seeds
 import uu_cases
 import zip_mutate
 import zip_oracle
@@ -236,6 +238,7 @@ def main():
             lines += ['VIOLATION %s (saved case): %s' % (case.origin, text) for _, text in found]
 
         seeds = zip_seeds.make_seeds(scratch, seed)
+        seeds += own_method_seeds.make_seeds(scratch, seed)
         encrypted = encrypted_seeds.make_seeds(scratch, seed)
         fuzz_start = time.monotonic()
         budget = max(0.0, seconds - (fuzz_start - started))

@@ -1,5 +1,7 @@
-"""What a Windows reader must make of a zip archive, worked out from two independent
-readers on Linux: python's zipfile and Info-ZIP unzip.
+"""What a Windows reader must make of a zip archive, worked out from independent readers
+on Linux: python's zipfile and Info-ZIP unzip, and for the data of entries those two do
+not read (methods zipfile lacks, such as deflate64, implode and shrink), 7-Zip and
+libarchive's bsdtar.
 
 The rules, and why (where both readers are wrong for Windows, the rule says so):
 
@@ -11,7 +13,8 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    central header's. zipfile checks the CRC as it reads and raises at the end; it does
    not check the length when deflate data ends early, so the length is checked here.
    unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
-   counts only when CRC and length match. zipfile refuses an entry whose local header
+   counts only when CRC and length match. The same holds for the files 7zz and bsdtar
+   write, which are asked when neither zipfile nor unzip gave good data. zipfile refuses an entry whose local header
    spells the name differently from the central directory, and one whose local header
    has flag bits it does not support; unzip and Windows readers go by the central
    directory, so when unzip gives bytes that check out, the entry is good.
@@ -64,6 +67,8 @@ class OracleEntry(Entry):
         self.size = size
         self.zipfile_good = False
         self.unzip_good = False
+        self.other_readers = []  # which of 7zz and bsdtar gave good data zipfile and unzip did not
+        self.zipfile_lacks_method = False
 
     def checks_out(self, data):
         return data is not None and len(data) == self.size and zlib.crc32(data) == self.crc
@@ -115,12 +120,11 @@ def _zipfile_read(zf, info):
         return None, 'zipfile: %s: %s' % (type(error).__name__, error)
 
 
-def _unzip(path, out):
-    """unzip's exit code and every file it wrote, by relative path."""
+def _extract(command, out):
+    """A tool's exit code and every file it wrote under out, by relative path."""
     os.makedirs(out)
     try:
-        result = subprocess.run(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=UNZIP_TIMEOUT)
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=UNZIP_TIMEOUT)
         code = result.returncode
     except subprocess.TimeoutExpired:
         code = 'timeout'
@@ -132,6 +136,25 @@ def _unzip(path, out):
                 with open(full, 'rb') as f:
                     files[os.path.relpath(full, out)] = f.read()
     return code, files
+
+
+def _unzip(path, out):
+    return _extract(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], out)
+
+
+# The other readers, for entries neither zipfile nor unzip read: a wrong password so that
+# 7zz never waits for one.
+OTHER_READERS = {
+    '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-px', '-o' + out, path],
+    'bsdtar': lambda path, out: ['bsdtar', '-x', '-f', path, '-C', out],
+}
+
+
+def _by_key(files):
+    by_key = {}
+    for rel, data in files.items():
+        by_key.setdefault(windows_key(rel), []).append(data)
+    return by_key
 
 
 def _unzip_order(path):
@@ -146,10 +169,10 @@ def _unzip_order(path):
     return result.stdout.decode('ascii').splitlines()
 
 
-def _from_zipfile(zf, unzip_files):
-    by_key = {}
-    for rel, data in unzip_files.items():
-        by_key.setdefault(windows_key(rel), []).append(data)
+def _from_zipfile(zf, unzip_files, other_readers):
+    """other_readers: () -> {reader: files}, run only when some entry needs them."""
+    unzip_by_key = _by_key(unzip_files)
+    others = None
     entries = []
     for info in zf.infolist():
         entry = OracleEntry(info.orig_filename, windows_key(info.orig_filename), _is_folder(info), info.CRC,
@@ -158,14 +181,23 @@ def _from_zipfile(zf, unzip_files):
         if entry.folder:
             continue
         data, problem = _zipfile_read(zf, info)
+        entry.zipfile_lacks_method = problem is not None and 'NotImplementedError' in problem
         entry.zipfile_good = entry.checks_out(data)
-        entry.unzip_good = any(entry.checks_out(d) for d in by_key.get(entry.key, []))
+        entry.unzip_good = any(entry.checks_out(d) for d in unzip_by_key.get(entry.key, []))
         if entry.zipfile_good:
             entry.content = data
         elif entry.unzip_good:
-            entry.content = next(d for d in by_key[entry.key] if entry.checks_out(d))
+            entry.content = next(d for d in unzip_by_key[entry.key] if entry.checks_out(d))
         else:
-            entry.problem = problem or 'its data does not match its CRC or size'
+            if others is None:
+                others = {reader: _by_key(files) for reader, files in other_readers().items()}
+            for reader, by_key in sorted(others.items()):
+                good = [d for d in by_key.get(entry.key, []) if entry.checks_out(d)]
+                if good:
+                    entry.content = good[0]
+                    entry.other_readers.append(reader)
+            if entry.content is None:
+                entry.problem = problem or 'its data does not match its CRC or size'
     return entries
 
 
@@ -177,8 +209,12 @@ def _compare_readers(entries, unzip_code, unzip_files):
     for i, entry in enumerate(entries):
         if entry.folder or any(e.name == entry.name for e in entries[i + 1:]):
             continue
-        if entry.zipfile_good and not entry.unzip_good:
+        if entry.other_readers:
+            notes.setdefault('only %s read an entry' % ' and '.join(entry.other_readers), entry.name)
+        elif entry.zipfile_good and not entry.unzip_good:
             notes.setdefault('disagree: unzip gave no good data for an entry zipfile read', entry.name)
+        elif entry.unzip_good and entry.zipfile_lacks_method:
+            notes.setdefault('zipfile lacks the method; unzip read an entry', entry.name)
         elif entry.unzip_good and not entry.zipfile_good:
             notes.setdefault('disagree: zipfile refused an entry unzip read with a good CRC', entry.name)
     good = {}
@@ -223,13 +259,18 @@ def _central_header_signatures(path):
 def expect(path, scratch):
     """The expectation for the archive at path; scratch is an empty folder to use."""
     unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
+
+    def other_readers():
+        return {reader: _extract(command(path, os.path.join(scratch, reader)), os.path.join(scratch, reader))[1]
+                for reader, command in OTHER_READERS.items()}
+
     try:
         with zipfile.ZipFile(path) as zf:
             listed, present = len(zf.infolist()), _central_header_signatures(path)
             if listed < present:  # rule 8
                 return Expectation(None, [], [('no oracle: central headers beyond the directory size',
                                                'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
-            entries = _from_zipfile(zf, unzip_files)
+            entries = _from_zipfile(zf, unzip_files, other_readers)
     except UnicodeDecodeError as error:
         return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
