@@ -66,6 +66,8 @@ TEST(EncryptedArchives, RealToolsArchivesUnpackByteForByteWithThePassword) {
         {L"7zz-AES192-Deflate.zip", kPassword},
         {L"7zz-AES256-Copy.zip", kPassword},
         {L"7zz-AES256-Deflate.zip", kPassword},
+        {L"7zz-AES256-Deflate64.zip", kPassword},
+        {L"7zz-ZipCrypto-Deflate64.zip", kPassword},
         {L"bsdtar-AES256.zip", kPassword},     // AE-1 with a CRC for the larger files, AE-2 for the small
         {L"bsdtar-ZipCrypto.zip", kPassword},  // data descriptors: the check byte is the time's
         {L"infozip-ZipCrypto.zip", kPassword},

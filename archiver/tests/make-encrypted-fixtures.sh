@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make-encrypted-fixtures.sh OUT_DIR
 # Password-protected archives made by the real tools of this machine, for the tests that
-# open them under Wine: 7-Zip (traditional and AES-128/192/256, stored and deflated, AE-2),
-# libarchive's bsdtar (AES with AE-1 for larger files; traditional with data descriptors, so
-# the check byte comes from the time) and Info-ZIP's zip -P. originals/ holds what each must
+# open them under Wine: 7-Zip (traditional and AES-128/192/256, stored, deflated and
+# deflate64-compressed, AE-2), libarchive's bsdtar (AES with AE-1 for larger files;
+# traditional with data descriptors, so the check byte comes from the time) and Info-ZIP's
+# zip -P. originals/ holds what each must
 # unpack to; the passwords are named in the tests.
 set -euo pipefail
 out=$1
@@ -26,6 +27,9 @@ for cipher in ZipCrypto AES128 AES192 AES256; do
     7zz a -tzip -mem=$cipher -mm=$method "-p$password" "../7zz-$cipher-$method.zip" . >/dev/null
   done
 done
+# Another method inside the encryption: the decoders never know their input was encrypted.
+7zz a -tzip -mem=AES256 -mm=Deflate64 "-p$password" ../7zz-AES256-Deflate64.zip . >/dev/null
+7zz a -tzip -mem=ZipCrypto -mm=Deflate64 "-p$password" ../7zz-ZipCrypto-Deflate64.zip . >/dev/null
 # 7-Zip refuses a non-ASCII password for zip; libarchive takes its UTF-8 bytes.
 bsdtar -c --format zip --options zip:encryption=aes256 --passphrase 'p€ssw⊕rd ünïcode' -f ../bsdtar-AES256-utf8.zip ./*
 bsdtar -c --format zip --options zip:encryption=aes256 --passphrase "$password" -f ../bsdtar-AES256.zip ./*
