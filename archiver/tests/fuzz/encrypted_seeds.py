@@ -6,9 +6,11 @@ draws fresh salts and encryption headers every time, so these seeds differ from 
 even for one FUZZ_SEED (the mutations chosen do not); a failing case is saved with its bytes
 and password, and replays exactly.
 
-The oracle: 7-Zip and libarchive's bsdtar, each given the password. Where both extract the
-whole archive without an error and agree on every file, those files are what must come out;
-otherwise there is no oracle and only the checks that need none apply.
+The oracle: 7-Zip and libarchive's bsdtar, each given the password. They must agree on every
+entry's bytes (or both give none), else there is no oracle. An entry is good when those
+bytes have the central header's length and CRC; an AE-2 entry stores no CRC (its HMAC is the
+check, which only the tools see), so it counts as good only when both tools extracted the
+whole archive without an error, and an archive with an AE-2 entry otherwise has no oracle.
 
 And one invariant of its own: run with a wrong password, the program writes no file of an
 encrypted entry (its check value or check byte turns the password away, or else its CRC or
@@ -19,8 +21,10 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import zipfile
+import zlib
 
 from checks import Entry, Expectation, windows_key
 from zip_oracle import _is_folder
@@ -90,6 +94,17 @@ def _read(path):
         return f.read()
 
 
+def _is_ae2(info):
+    """A WinZip AES entry of vendor version 2: its CRC field is empty."""
+    extra = info.extra
+    while len(extra) >= 4:
+        tag, size = struct.unpack('<HH', extra[:4])
+        if tag == 0x9901 and size >= 2:
+            return struct.unpack('<H', extra[4:6])[0] == 2
+        extra = extra[4 + size:]
+    return False
+
+
 def _no_oracle(detail):
     return Expectation(None, [], [('encrypted-no-oracle', detail)])
 
@@ -112,19 +127,26 @@ def expect(path, password, scratch):
                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT)
     except subprocess.TimeoutExpired:
         return _no_oracle('a tool did not finish')
+    clean = seven_run.returncode == 0 and bsd_run.returncode == 0
     try:
-        if seven_run.returncode != 0 or bsd_run.returncode != 0:
-            return _no_oracle('7zz exit %d, bsdtar exit %d' % (seven_run.returncode, bsd_run.returncode))
         entries = []
         for info, key in zip(infos, keys):
             entry = Entry(info.filename, key, _is_folder(info))
-            if not entry.folder:
-                data = _read(os.path.join(seven, info.filename))
-                if data is None or data != _read(os.path.join(bsd, info.filename)):
-                    return _no_oracle('7zz and bsdtar disagree on %r' % info.filename)
-                entry.content = data
             entries.append(entry)
-        return Expectation('7zz+bsdtar', entries, [('encrypted-7zz-bsdtar-agree', '')])
+            if entry.folder:
+                continue
+            data = _read(os.path.join(seven, info.filename))
+            if data != _read(os.path.join(bsd, info.filename)):
+                return _no_oracle('7zz and bsdtar disagree on %r' % info.filename)
+            if _is_ae2(info) and not clean:
+                return _no_oracle('an AE-2 entry, and 7zz exit %d, bsdtar exit %d' %
+                                  (seven_run.returncode, bsd_run.returncode))
+            if data is not None and len(data) == info.file_size and (_is_ae2(info) or zlib.crc32(data) == info.CRC):
+                entry.content = data
+            else:
+                entry.problem = 'neither 7zz nor bsdtar gives data that checks out'
+        detail = 'both clean' if clean else 'a tool reported an error'
+        return Expectation('7zz+bsdtar', entries, [('encrypted: 7zz and bsdtar agree, %s' % detail, '')])
     finally:
         shutil.rmtree(seven, ignore_errors=True)
         shutil.rmtree(bsd, ignore_errors=True)
