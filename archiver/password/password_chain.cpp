@@ -28,7 +28,7 @@ void PasswordChain::StartEntry(const std::wstring& entry) {
 
 std::optional<std::wstring> PasswordChain::Next(const std::wstring& entry) {
     if (stop_ == PasswordStop::SkipArchive || stop_ == PasswordStop::Cancel) return std::nullopt;
-    if (entry_ != entry) StartEntry(entry);
+    if (!entry_) StartEntry(entry);
     while (!queue_.empty()) {
         std::wstring candidate = std::move(queue_.front());
         queue_.erase(queue_.begin());
@@ -44,6 +44,7 @@ std::optional<std::wstring> PasswordChain::Next(const std::wstring& entry) {
 std::optional<std::wstring> PasswordChain::Ask() {
     if (!prompt_) {
         stop_ = PasswordStop::NoneOpens;
+        entry_.reset();
         return std::nullopt;
     }
     PromptRequest request{archive_, *entry_, promptedWrong_, [this] {
@@ -54,6 +55,7 @@ std::optional<std::wstring> PasswordChain::Ask() {
     if (answer.action == PromptAnswer::Unavailable) {
         prompt_ = nullptr;
         stop_ = PasswordStop::NoneOpens;
+        entry_.reset();
         return std::nullopt;
     }
     if (answer.action != PromptAnswer::Ok) {
@@ -71,6 +73,7 @@ void PasswordChain::Opened(bool opened) {
         if (lastFromPrompt_) promptedWrong_ = true;
         return;
     }
+    entry_.reset();  // the next call is for the next entry, even one of the same name
     std::erase(opening_, last_);
     opening_.insert(opening_.begin(), last_);
     if (lastFromPrompt_ && rememberLast_ && store_ && !(remembered_ && Contains(*remembered_, last_))) {

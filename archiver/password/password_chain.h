@@ -36,7 +36,7 @@ private:
     std::optional<std::vector<std::wstring>> remembered_;  // loaded when first needed
 
     std::vector<std::wstring> opening_;  // passwords that opened an entry here, latest first
-    std::optional<std::wstring> entry_;
+    std::optional<std::wstring> entry_;  // the entry being opened; empty between entries
     std::vector<std::wstring> queue_;    // still to try on this entry, in order
     std::vector<std::wstring> tried_;    // tried on this entry
     std::wstring last_;

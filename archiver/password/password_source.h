@@ -20,7 +20,9 @@ class PasswordSource {
 public:
     virtual ~PasswordSource() = default;
     // The next password to try on the entry, or nothing when there is none left: Stop()
-    // then says why. After SkipArchive or Cancel every later call gives nothing too.
+    // then says why. After SkipArchive or Cancel every later call gives nothing too. The
+    // calls for one entry end with Opened(true) or with nothing given; the next call is
+    // for the next entry.
     virtual std::optional<std::wstring> Next(const std::wstring& entry) = 0;
     // Whether the password Next gave last opened its entry.
     virtual void Opened(bool opened) = 0;

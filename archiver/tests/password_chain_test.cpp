@@ -88,6 +88,15 @@ TEST(PasswordChain, AsksOncePerArchiveAndAgainOnlyForAnEntryThePasswordDoesNotOp
     EXPECT_FALSE(prompt.asked[1].lastWasWrong);  // not wrong: a new entry wants another password
 }
 
+TEST(PasswordChain, EntriesOfOneNameAreOpenedEachInTurn) {
+    ScriptedPrompt prompt;
+    prompt.answers = {Typed(L"first"), Typed(L"second")};
+    PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
+    EXPECT_EQ(Open(chain, {{L"same.txt", L"first"}, {L"same.txt", L"second"}}),
+              (Tries{{L"first"}, {L"first", L"second"}}));
+    EXPECT_FALSE(prompt.asked[1].lastWasWrong);
+}
+
 TEST(PasswordChain, AWrongAnswerAsksAgainAndSaysSo) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"oops"), Typed(L"right")};
