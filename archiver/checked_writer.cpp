@@ -40,10 +40,10 @@ void CheckedWriter::WriteHeld() {
     held_ = 0;
 }
 
-void CheckedWriter::Finish(uint32_t expectedCrc) {
+void CheckedWriter::Finish(std::optional<uint32_t> expectedCrc, DataFault crcFault) {
     WriteHeld();
     if (total_ != declared_) throw DataError(DataFault::ShorterThanDeclared);
-    if (crc_ != expectedCrc) throw DataError(DataFault::CrcMismatch);
+    if (expectedCrc && crc_ != *expectedCrc) throw DataError(crcFault);
 }
 
 }  // namespace tolvane::unpack

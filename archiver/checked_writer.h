@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "archiver/failure_text.h"
 #include "archiver/safe_writer.h"
 
 namespace tolvane::unpack {
@@ -23,8 +25,10 @@ public:
     // Keeps count bytes of the room. Throws UnpackError past the declared size.
     void Add(size_t count);
     // Writes what is held, then throws UnpackError unless the size is the declared one and
-    // the CRC is expectedCrc.
-    void Finish(uint32_t expectedCrc);
+    // the CRC is expectedCrc. Without one (AES's AE-2 stores none: its HMAC checks the data)
+    // only the size is checked. A CRC that differs is crcFault (a decrypted entry's may mean a
+    // wrong password).
+    void Finish(std::optional<uint32_t> expectedCrc, DataFault crcFault = DataFault::CrcMismatch);
 
 private:
     void WriteHeld();

@@ -22,12 +22,26 @@ enum class DataFault {
     CrcMismatch,
     NoMemoryToDecode,     // the decoder could not get its memory
     DecoderWontStart,     // a library's decoder refused to start
+    EncryptionHeaderCutShort,  // fewer bytes than the salt and check value, or the 12-byte header
+    NoAuthenticationCode,      // an AES entry too short to hold its authentication code
+    AuthenticationFailed,      // AES: the HMAC differs (damage, or a wrong password past the check value)
+    CrcMismatchDecrypted,      // a decrypted entry's CRC differs (damage, or a wrong password past the check byte)
 };
 
 UnpackError DataError(DataFault fault);
 
 // The refusal for an entry whose method the archiver does not read.
 std::wstring UnsupportedMethodText(uint16_t method);
+
+// Why an encrypted entry stays locked: no source of passwords, none given opened it (with
+// nobody to ask), the user skipped the archive or cancelled, or an encryption not read.
+enum class Locked { NoPasswordSource, NoneOpens, Skipped, Cancelled, UnknownEncryption, AesWithoutItsField };
+std::wstring LockedText(Locked why);
+// The whole archive's refusal when the user cancelled at the password prompt.
+UnpackError PromptCancelled();
+
+// what, a colon and the text of a CNG (bcrypt.dll) status: NTSTATUS codes, not Win32 ones.
+UnpackError CngFailure(const std::wstring& what, long status);
 
 // The words for the exception being handled: call it only inside a catch block. An
 // UnpackError gives its own text; running out of memory and any other exception (a

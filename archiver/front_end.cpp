@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "archiver/failure_text.h"
+#include "archiver/password/password_chain.h"
 #include "archiver/unpack.h"
 #include "common/messages.h"
 #include "common/utf8.h"
@@ -25,6 +27,11 @@ bool IsSwitch(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'
 
 // Sets the switch arg names; false when there is no such switch.
 bool ApplySwitch(const std::wstring& arg, Switches& switches) {
+    // -s<password>, as peers' command lines have it: the password keeps its case.
+    if (arg[1] == L's' || arg[1] == L'S') {
+        switches.password = arg.substr(2);
+        return true;
+    }
     const std::wstring name = Lower(arg.substr(1));
     if (name == L"min") switches.minimized = true;
     else if (name == L"e") switches.extract = true;
@@ -121,12 +128,15 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
 }
 
 std::wstring UsageText() {
-    return L"Usage: tolvane_unpack [-min] -e [-o] [-q] input\r\n"
+    return L"Usage: tolvane_unpack [-min] -e [-o] [-q] [-s<password>] input\r\n"
            L"Unpacks a zip archive, or every uuencoded file in a text file, into the current folder.\r\n"
            L"  -min  unattended: no message when everything went well\r\n"
            L"  -e    extract (required)\r\n"
            L"  -o    overwrite existing files (otherwise they are kept and reported)\r\n"
-           L"  -q    quiet: report problems on standard error instead of a message box\r\n"
+           L"  -q    quiet: report problems on standard error instead of a message box, and never ask\r\n"
+           L"        for a password\r\n"
+           L"  -s<password>  the password of encrypted entries, tried before remembered ones and\r\n"
+           L"        before asking\r\n"
            L"  -?    show this text\r\n"
            L"Exit code: 0 all extracted, 1 some parts failed, 2 input not usable, 3 wrong command line.";
 }
@@ -147,6 +157,11 @@ int Run(const std::vector<std::wstring>& args) {
 
     UnpackOptions options;
     options.overwrite = switches.overwrite;
+    RegistryPasswordStore remembered;
+    // With -q nobody is asked: -s and the remembered passwords are all there is.
+    const std::unique_ptr<PasswordPrompt> prompt = switches.quiet ? nullptr : MakeDialogPrompt();
+    PasswordChain passwords(switches.input, switches.password, &remembered, prompt.get());
+    options.passwords = &passwords;
     const Report report = Unpack(switches.input, CurrentFolder(), options);
     if (report.Clean()) {
         if (!switches.minimized && !switches.quiet)

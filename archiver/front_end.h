@@ -22,6 +22,7 @@ struct Switches {
     bool overwrite = false;  // -o
     bool quiet = false;      // -q: problems to standard error, never a box
     bool help = false;       // -? or -h
+    std::optional<std::wstring> password;  // -s<password>: tried first on encrypted entries
     std::wstring input;
 };
 

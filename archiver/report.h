@@ -8,8 +8,12 @@
 
 namespace tolvane::unpack {
 
+class PasswordSource;
+
 struct UnpackOptions {
     bool overwrite = false;  // replace existing files; otherwise keep them and report
+    // Where encrypted entries get their passwords; without one they are skipped.
+    PasswordSource* passwords = nullptr;
 };
 
 enum class ProblemKind {

@@ -215,6 +215,11 @@ ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCo
                     field.Skip(tagSize);
                 }
             }
+        } else if (id == 0x9901 && size >= 7) {  // WinZip AES: version, "AE", strength, the method inside
+            entry.aesVersion = field.U16();
+            field.Skip(2);
+            entry.aesStrength = static_cast<uint8_t>(field.Bytes(1)[0]);
+            entry.aesMethod = field.U16();
         } else if (id == 0x7075 && size >= 5) {  // Info-ZIP Unicode path: version, CRC of the header name, UTF-8
             const uint8_t version = static_cast<uint8_t>(field.Bytes(1)[0]);
             const uint32_t nameCrc = field.U32();

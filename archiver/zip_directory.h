@@ -29,6 +29,11 @@ struct ZipEntry {
     uint32_t externalAttributes = 0;
     std::optional<FILETIME> modified;  // from an NTFS or Unix time extra field
     uint64_t dataOffset = 0;           // set by CheckLayout
+    // From WinZip's AES extra field (0x9901): 1 for AE-1, 2 for AE-2, 0 without the field;
+    // the key strength (1, 2, 3: 128, 192, 256 bits); the method inside the encryption.
+    uint16_t aesVersion = 0;
+    uint8_t aesStrength = 0;
+    uint16_t aesMethod = 0;
 
     bool IsEncrypted() const { return (flags & 0x0001) != 0; }
     bool IsFolder() const;

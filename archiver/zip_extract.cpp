@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "archiver/checked_writer.h"
@@ -15,6 +18,7 @@
 #include "archiver/unpack_error.h"
 #include "archiver/worker_pool.h"
 #include "archiver/zip_directory.h"
+#include "archiver/zip_encryption.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -23,6 +27,8 @@ struct PlannedEntry {
     const ZipEntry* entry;
     std::wstring relative;
     const Method* method = nullptr;  // for files
+    std::optional<EntryEncryption> encryption = std::nullopt;
+    std::string password = {};  // the bytes that opened an encrypted entry
 };
 
 struct Plan {
@@ -50,7 +56,9 @@ std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& fil
 
 // Sorts the entries into folders to make and files to write, reporting the ones that are
 // skipped and why. Nothing is written here.
-Plan MakePlan(const ZipDirectory& directory, Report& report) {
+// Encrypted entries are unlocked here, one after the other, so a prompt comes before any
+// file is written and a cancel leaves nothing behind.
+Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSource* passwords, Report& report) {
     Plan plan;
     for (const ZipEntry& entry : directory.entries) {
         if (entry.IsSymbolicLink()) {
@@ -66,16 +74,38 @@ Plan MakePlan(const ZipDirectory& directory, Report& report) {
             plan.folders.push_back({&entry, checked.relative});
             continue;
         }
+        std::optional<EntryEncryption> encryption;
         if (entry.IsEncrypted()) {
-            report.Skipped(entry.name, L"is encrypted; not extracted");
-            continue;
+            const std::variant<EntryEncryption, Locked> found = EncryptionOf(entry);
+            if (const Locked* locked = std::get_if<Locked>(&found)) {
+                report.Skipped(entry.name, LockedText(*locked));
+                continue;
+            }
+            encryption = std::get<EntryEncryption>(found);
         }
-        const Method* method = FindMethod(entry.method);
+        const uint16_t methodNumber = encryption ? encryption->method : entry.method;
+        const Method* method = FindMethod(methodNumber);
         if (!method) {
-            report.Skipped(entry.name, UnsupportedMethodText(entry.method));
+            report.Skipped(entry.name, UnsupportedMethodText(methodNumber));
             continue;
         }
-        plan.files.push_back({&entry, checked.relative, method});
+        std::string password;
+        if (encryption) {
+            std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+            const std::wstring failure =
+                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords); });
+            if (!failure.empty()) {
+                report.Failed(entry.name, failure);
+                continue;
+            }
+            if (const Locked* locked = std::get_if<Locked>(&unlocked)) {
+                if (*locked == Locked::Cancelled) throw PromptCancelled();
+                report.Skipped(entry.name, LockedText(*locked));
+                continue;
+            }
+            password = std::get<std::string>(std::move(unlocked));
+        }
+        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(password)});
         plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
                                                                                : plan.totalSize + entry.uncompressedSize;
     }
@@ -91,12 +121,20 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     Decoder& decoder = workspace.DecoderFor(*planned.method);
     decoder.Start({entry.uncompressedSize, entry.flags});
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
+    const std::unique_ptr<ByteSource> decrypted =
+        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.password) : nullptr;
+    ByteSource& source = decrypted ? *decrypted : bytes;
     CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
-    DecodeEntry(bytes, decoder, workspace.input(), out);
+    DecodeEntry(source, decoder, workspace.input(), out);
     // A source that authenticates its data says so before the CRC is judged: its word is
     // the more precise one.
-    bytes.CheckEnd();
-    out.Finish(entry.crc);
+    source.CheckEnd();
+    if (!planned.encryption)
+        out.Finish(entry.crc);
+    else if (planned.encryption->crcChecked)
+        out.Finish(entry.crc, DataFault::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
+    else
+        out.Finish(std::nullopt);
     const std::optional<FILETIME> modified = entry.ModificationTime();
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }
@@ -117,7 +155,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
     for (const std::wstring& damage : directory.damage) report.ArchiveDamaged(damage);
-    const Plan plan = MakePlan(directory, report);
+    const Plan plan = MakePlan(input, directory, options.passwords, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
         throw UnpackError(L"its contents need " + SizeText(plan.totalSize) + L" but the target folder's drive has only " +

@@ -6,7 +6,9 @@
 # faster):
 #  - mixed: about 500 MiB of mixed files (incompressible, text, sparse), 4 KiB to 16 MiB
 #    each, 256 MiB zipped;
-#  - third random: 64 files of 2 MiB of text and 64 files of 1 MiB of random bytes.
+#  - third random: 64 files of 2 MiB of text and 64 files of 1 MiB of random bytes;
+#  - the third-random files again, deflated inside AES-256 encryption, against 7-Zip's
+#    `7zz x -p`.
 # Wine is kept warm, as beside a running Tolvane: one persistent wineserver, and a first
 # run of each command that is not counted. Each is then run 5 times; the median wall time
 # is the figure, printed with that run's user and kernel CPU time. Data goes to a scratch
@@ -28,6 +30,7 @@ echo "making the test data in $scratch ..."
 python3 "$here/bench/archiver_bench_data.py" "$scratch"
 (cd "$scratch/files" && zip -q -r -6 "$scratch/big.zip" .)
 (cd "$scratch/third" && zip -q -r -6 "$scratch/third.zip" .)
+(cd "$scratch/third" && 7zz a -tzip -mem=AES256 -mm=Deflate -pbench-password "$scratch/third-aes.zip" . >/dev/null)
 head -c $((64 << 20)) /dev/urandom > "$scratch/payload.bin"
 uuencode "$scratch/payload.bin" payload.bin > "$scratch/big.uue"
 echo "mixed zip: $(du -m "$scratch/big.zip" | cut -f1) MiB holding $(find "$scratch/files" -type f | wc -l) files," \
@@ -46,6 +49,8 @@ run() {
     $timer unzip_mixed unzip -o -qq "$scratch/big.zip"
     $timer ours_third "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/third.zip")"
     $timer unzip_third unzip -o -qq "$scratch/third.zip"
+    $timer ours_aes "$TOLVANE_WINE" "$exe" -min -e -o -q -sbench-password "$(wine_path "$scratch/third-aes.zip")"
+    $timer sevenzip_aes 7zz x -y -bd -bso0 -pbench-password "$scratch/third-aes.zip"
     $timer ours_uu "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.uue")"
     $timer uudecode_uu uudecode "$scratch/big.uue"
   } > "$scratch/times"
@@ -61,6 +66,7 @@ def show(label, ours, theirs, tool):
           f"{tool} {tw:.2f} s (user {tu:.2f}, kernel {tk:.2f}), ratio {ow / tw:.2f}")
 show("mixed zip       ", "ours_mixed", "unzip_mixed", "unzip")
 show("third-random zip", "ours_third", "unzip_third", "unzip")
+show("AES-256 zip     ", "ours_aes", "sevenzip_aes", "7zz x -p")
 show("uu              ", "ours_uu", "uudecode_uu", "uudecode")
 PY
 }

@@ -3,6 +3,7 @@
 // movable but not copyable, and gives the raw handle only through get().
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <shlobj.h>
 
 #include <utility>
@@ -148,6 +149,31 @@ private:
     HDC dc_;
     HGDIOBJ previous_;
 };
+
+// CNG algorithm providers (BCryptOpenAlgorithmProvider); code using these links bcrypt.
+struct BcryptAlgorithmTraits {
+    using Handle = BCRYPT_ALG_HANDLE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::BCryptCloseAlgorithmProvider(h, 0); }
+};
+using BcryptAlgorithm = UniqueHandle<BcryptAlgorithmTraits>;
+
+struct BcryptKeyTraits {
+    using Handle = BCRYPT_KEY_HANDLE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::BCryptDestroyKey(h); }
+};
+using BcryptKey = UniqueHandle<BcryptKeyTraits>;
+
+struct BcryptHashTraits {
+    using Handle = BCRYPT_HASH_HANDLE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::BCryptDestroyHash(h); }
+};
+using BcryptHash = UniqueHandle<BcryptHashTraits>;
 
 // Item ID lists from the shell's allocator.
 struct PidlTraits {

@@ -47,6 +47,9 @@ KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& work
     startup.wShowWindow = static_cast<WORD>(showMode);
     PROCESS_INFORMATION process{};
 
+    // The archiver may have to ask for a password while the user works elsewhere: let the
+    // program started here bring its prompt forward (it may, since the user started it).
+    ::AllowSetForegroundWindow(ASFW_ANY);
     const std::wstring file = FileToRun(program);
     // CreateProcessW may write into its command line, so it gets a writable copy.
     std::wstring commandLine = BuildCommandLine(program, arguments);

@@ -8,7 +8,7 @@ grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "not a Windows GUI pr
 status=0
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll|user32.dll|shell32.dll|advapi32.dll|msvcrt.dll|ole32.dll|api-ms-win-*) ;;
+    kernel32.dll|user32.dll|shell32.dll|advapi32.dll|bcrypt.dll|msvcrt.dll|ole32.dll|api-ms-win-*) ;;
     *) echo "imports a non-system DLL: $dll"; status=1 ;;
   esac
 done < <(sed -n 's/.*DLL Name: //p' <<<"$headers")

@@ -165,6 +165,41 @@ TEST(ProgramTest, ExitCodesAndQuietReportSayWhatHappened) {
     }
 }
 
+// -s gives the password; with -q and none that opens an entry nobody is asked, standard
+// error says so, and the exit code is not 0. A password never appears in the report.
+TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
+    const char* dir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
+    ASSERT_NE(dir, nullptr) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
+    const std::wstring fixtures = testing::WinePathOf(dir);
+    const Tree originals = Snapshot(fixtures + L"\\originals");
+    struct PasswordCase {
+        const char* label;
+        std::wstring switches;
+        DWORD exitCode;
+        const char* errPart;  // nullptr: nothing on standard error
+    };
+    const PasswordCase cases[] = {
+        {"right password", L"\"-sSecret pass\"", 0, nullptr},
+        {"no password", L"", 1, "random.bin: is encrypted, and no password given opens it; not extracted"},
+        {"wrong password", L"-sWrongHorse", 1, "text.txt: is encrypted, and no password given opens it"},
+    };
+    for (const PasswordCase& row : cases) {
+        SCOPED_TRACE(row.label);
+        TempDir out;
+        const ChildResult result =
+            RunUnpack(L"-min -e -o -q " + row.switches + L" " + Quoted(fixtures + L"\\7zz-AES256-Deflate.zip"), out.path());
+        EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
+        if (row.errPart) {
+            EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("WrongHorse"), std::string::npos) << result.err;
+            EXPECT_EQ(Snapshot(out.path()), (Tree{{L"sub\\", ""}})) << result.err;
+        } else {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(Snapshot(out.path()), originals);
+        }
+    }
+}
+
 TEST(ProgramTest, QuietHelpGoesToStandardOutput) {
     TempDir out;
     const ChildResult result = RunUnpack(L"-q -?", out.path());

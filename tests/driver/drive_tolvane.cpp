@@ -3,6 +3,11 @@
 //       expects the "not found" box and no main window; answers OK.
 //   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp]
 //       waits for the main window, presses Go, saves a screenshot, closes the window.
+//   drive_tolvane go-password TOLVANE.EXE PASSWORD
+//       as go, answering every password prompt of the archiver with PASSWORD (to be
+//       remembered); says how many there were.
+//   drive_tolvane remember PASSWORD
+//       remembers PASSWORD for the archiver, as its prompt's "Remember" does.
 //   drive_tolvane windows
 //       lists every visible top-level window: its process, class, caption and texts.
 // Every line printed is "key=value"; the exit code is 0 when the driving went through.
@@ -11,7 +16,9 @@
 #include <cstdio>
 #include <string>
 
+#include "archiver/password/password_store.h"
 #include "common/handles.h"
+#include "tests/driver/prompt_answerer.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
@@ -181,12 +188,24 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
     return Finish(process);
 }
 
+int PressGoAnsweringPrompts(const std::wstring& program, const std::wstring& password) {
+    testing::PromptAnswerer answerer(password);
+    const int result = PressGo(program, L"");
+    answerer.Stop();
+    Print("prompts", std::to_wstring(answerer.answered()));
+    Print("prompts_in_foreground", std::to_wstring(answerer.inForeground()));
+    return result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring(argv[1]) == L"missing-archiver") return MissingArchiver(argv[2]);
     if (argc >= 3 && std::wstring(argv[1]) == L"go") return PressGo(argv[2], argc >= 4 ? argv[3] : L"");
+    if (argc == 4 && std::wstring(argv[1]) == L"go-password") return PressGoAnsweringPrompts(argv[2], argv[3]);
+    if (argc == 3 && std::wstring(argv[1]) == L"remember") return unpack::RegistryPasswordStore().Add(argv[2]), 0;
     if (argc == 2 && std::wstring(argv[1]) == L"windows") return PrintWindows(0), 0;
-    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp] | windows\n");
+    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp] | go-password "
+                         "TOLVANE.EXE PASSWORD | remember PASSWORD | windows\n");
     return 2;
 }

@@ -84,3 +84,37 @@ e2e_go() {
   done
   grep -q "cbTargetsUnique_Checked.*$unique" <<<"$stored" || fail "the check box was not kept"
 }
+
+# e2e_encrypted TOLVANE.EXE WORK: three password-protected archives in the source, two with
+# one password and one whose password was remembered before; Go pressed and the one prompt
+# answered by the driver: one prompt in all, everything extracted byte for byte.
+e2e_encrypted() {
+  local tolvane=$1 work=$2 out
+  rm -rf "$work"
+  mkdir -p "$work/source" "$work/target" "$work/originals"
+  python3 - "$work/originals" <<'PY'
+import os, random, sys
+rng = random.Random(16)
+for name, size in (('first-a.txt', 5000), ('first-b.bin', 70000), ('second-a.txt', 3000), ('third-a.bin', 40000)):
+    data = bytes(rng.getrandbits(8) for _ in range(size)) if name.endswith('.bin') else b'a line\r\n' * (size // 8)
+    with open(os.path.join(sys.argv[1], name), 'wb') as f:
+        f.write(data)
+PY
+  (cd "$work/originals" &&
+    7zz a -tzip -mem=AES256 '-pone for two' "$work/source/first.zip" first-a.txt first-b.bin >/dev/null &&
+    7zz a -tzip -mem=ZipCrypto '-pone for two' "$work/source/second.zip" second-a.txt >/dev/null &&
+    7zz a -tzip -mem=AES128 '-premembered one' "$work/source/third.zip" third-a.bin >/dev/null)
+  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
+  drive remember 'remembered one' >/dev/null
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d False /f >/dev/null 2>&1
+
+  out=$(drive go-password "$(win "$tolvane")" 'one for two')
+  expect "$out" main_window yes
+  expect "$out" exit 0
+  expect "$out" prompts 1
+  diff -r "$work/originals" "$work/target" >/dev/null ||
+    fail "extracted files differ: $(diff -rq "$work/originals" "$work/target" | head -5 | tr '\n' ' ')"
+  echo "${e2e_tag:-e2e}: the prompt came to the foreground $(sed -n 's/^prompts_in_foreground=//p' <<<"$out") time(s) of 1"
+}

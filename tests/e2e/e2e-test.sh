@@ -4,7 +4,8 @@
 #  1. no archiver anywhere: the "not found" box, no main window, exit code 0;
 #  2. the bundled archiver at the first place start-up looks, folders chosen in the stored
 #     settings, Go pressed: every attachment extracted byte for byte, copies gone, settings
-#     written; 3. the same with the unique-subfolder option on.
+#     written; 3. the same with the unique-subfolder option on; 4. three password-protected
+#     archives, one password remembered before: one prompt in all.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -33,4 +34,6 @@ for unique in False True; do
   echo "e2e: a run with the unique-subfolder option $unique"
   e2e_go "$bin/Tolvane.exe" "$build/e2e" "$unique"
 done
+echo "e2e: three encrypted archives, one prompt"
+e2e_encrypted "$bin/Tolvane.exe" "$build/e2e-encrypted"
 echo "e2e: all passed"

@@ -25,6 +25,7 @@ import zipfile
 from collections import Counter
 
 import checks
+import encrypted_seeds
 import ours
 import own_method_seeds
 import uu_cases
@@ -34,11 +35,13 @@ import zip_seeds
 
 ZIP_SHARE = 0.75       # of the fuzzing time, the rest for uuencoded input
 MAX_NEW_FIXTURES = 10  # per run, so a run that finds a flood saves a handful
+ENCRYPTED_SHARE = 0.2  # of the zip cases, those from a password-protected seed
 
 
 class Case:
-    def __init__(self, kind, data, origin, mutations, seed=None, index=None):
+    def __init__(self, kind, data, origin, mutations, seed=None, index=None, password=None):
         self.kind = kind            # 'zip' or 'uu'
+        self.password = password    # given with -s, for a password-protected seed's case
         self.data = data
         self.origin = origin        # the seed archive, or 'message'
         self.mutations = mutations
@@ -75,20 +78,27 @@ class Checker:
         input_path = os.path.join(case_dir, 'input', input_name)
         with open(input_path, 'wb') as f:
             f.write(case.data)
-        if case.kind == 'zip':
+        switches = ['-s' + case.password] if case.password else []
+        if case.password:
+            expectation = encrypted_seeds.expect(input_path, case.password, os.path.join(case_dir, 'readers'))
+        elif case.kind == 'zip':
             expectation = zip_oracle.expect(input_path, os.path.join(case_dir, 'readers'))
         else:
             expectation = uu_cases.expect(case.data)
         shutil.rmtree(os.path.join(case_dir, 'readers'), ignore_errors=True)
         runs = []
         for number in range(1, self.repeats(expectation) + 1):
-            runs.append(self.wine.run(input_path, os.path.join(case_dir, 'run%d' % number)))
+            runs.append(self.wine.run(input_path, os.path.join(case_dir, 'run%d' % number), switches))
             self.seconds_in_program += runs[-1].seconds
         self.runs += len(runs)
         first = runs[0]
         names = expectation.names() + [uu_cases.last_component(n) for n in expectation.names()]
         found = ours.common_violations(runs, case_dir, names, input_name, self.wine, self.sandbox)
         found += checks.result_violations(first, expectation)
+        if case.password:
+            wrong = self.wine.run(input_path, os.path.join(case_dir, 'wrong'), ['-s' + encrypted_seeds.WRONG_PASSWORD])
+            self.runs += 1
+            found += encrypted_seeds.wrong_password_violations(wrong, input_path)
         if case.kind == 'uu' and not expectation.entries and first.code == 0:
             found.append(('exit0-nothing-to-decode', 'exit 0 for a message without a uuencoded block'))
         shutil.rmtree(case_dir, ignore_errors=True)
@@ -133,7 +143,7 @@ class Fixtures:
             for kind in meta['kinds']:
                 self.known.setdefault(kind, shown(input_path))
             cases.append(Case(meta['kind'], data, shown(input_path), meta['mutations'], meta['seed'],
-                              None))
+                              None, meta.get('password')))
         return cases
 
     def save(self, case, found):
@@ -150,6 +160,8 @@ class Fixtures:
         meta = {'kind': case.kind, 'input': stem + extension, 'seed': case.seed, 'case': case.index,
                 'origin': case.origin, 'mutations': case.mutations, 'kinds': sorted({k for k, _ in found}),
                 'violations': [text for _, text in found]}
+        if case.password:
+            meta['password'] = case.password
         with open(os.path.join(self.save_folder, stem + '.json'), 'w') as f:
             json.dump(meta, f, indent=1, ensure_ascii=True)
             f.write('\n')
@@ -175,11 +187,14 @@ def program_works(wine, scratch):
     return True
 
 
-def zip_case(seed, index, seeds):
+def zip_case(seed, index, seeds, encrypted):
     rng = random.Random('%s:zip:%d' % (seed, index))
-    origin, data = rng.choice(seeds)
+    if rng.random() < ENCRYPTED_SHARE:
+        origin, data, password = rng.choice(encrypted)
+    else:
+        (origin, data), password = rng.choice(seeds), None
     data, mutations = zip_mutate.mutate(rng, data, rng.choice([1, 1, 1, 2, 3]))
-    return Case('zip', data, origin, mutations, seed, index)
+    return Case('zip', data, origin, mutations, seed, index, password)
 
 
 def uu_case(seed, index):
@@ -224,12 +239,13 @@ def main():
 
         seeds = zip_seeds.make_seeds(scratch, seed)
         seeds += own_method_seeds.make_seeds(scratch, seed)
+        encrypted = encrypted_seeds.make_seeds(scratch, seed)
         fuzz_start = time.monotonic()
         budget = max(0.0, seconds - (fuzz_start - started))
         index = {'zip': 0, 'uu': 0}
         while time.monotonic() - fuzz_start < budget:
             kind = 'zip' if time.monotonic() - fuzz_start < budget * ZIP_SHARE else 'uu'
-            case = zip_case(seed, index[kind], seeds) if kind == 'zip' else uu_case(seed, index[kind])
+            case = zip_case(seed, index[kind], seeds, encrypted) if kind == 'zip' else uu_case(seed, index[kind])
             index[kind] += 1
             outcome, note, found = checker.check(case)
             outcomes[kind][outcome] += 1

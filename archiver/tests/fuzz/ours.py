@@ -63,9 +63,9 @@ class Wine:
         self.escape_places = ['/', drive_c, os.path.join(drive_c, 'windows'),
                               os.path.join(drive_c, 'windows', 'system32'), os.path.join(drive_c, 'users')]
 
-    def run(self, input_path, work):
+    def run(self, input_path, work, switches=()):
         os.makedirs(work)
-        command = [self.loader, self.exe, '-min', '-e', '-o', '-q', wine_path(input_path)]
+        command = [self.loader, self.exe, '-min', '-e', '-o', '-q'] + list(switches) + [wine_path(input_path)]
         started = time.monotonic()
         process = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, start_new_session=True)

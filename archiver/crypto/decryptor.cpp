@@ -1,0 +1,44 @@
+#include "archiver/crypto/decryptor.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "archiver/crypto/aes_source.h"
+#include "archiver/crypto/zip_crypto_source.h"
+
+namespace tolvane::unpack {
+namespace {
+
+std::string Encoded(const std::wstring& text, UINT codePage) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    BOOL lossy = FALSE;
+    // WideCharToMultiByte refuses the lossy flag for UTF-8; a password that does not fit a
+    // code page is no candidate in it.
+    BOOL* const lossyFlag = codePage == CP_UTF8 ? nullptr : &lossy;
+    const int length = ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, lossyFlag);
+    if (length <= 0 || lossy) return {};
+    std::string bytes(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password) {
+    if (cipher.cipher == Cipher::Aes) return std::make_unique<AesSource>(entry, password, cipher.aesStrength);
+    return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
+}
+
+std::vector<std::string> PasswordEncodings(const std::wstring& password) {
+    std::vector<std::string> encodings{Encoded(password, CP_UTF8)};
+    for (const UINT codePage : {::GetACP(), ::GetOEMCP()}) {
+        std::string bytes = Encoded(password, codePage);
+        if (!bytes.empty() && std::find(encodings.begin(), encodings.end(), bytes) == encodings.end())
+            encodings.push_back(std::move(bytes));
+    }
+    return encodings;
+}
+
+}  // namespace tolvane::unpack

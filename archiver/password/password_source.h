@@ -1,0 +1,32 @@
+#pragma once
+// Where the zip reader gets passwords for encrypted entries. It asks for the next one to
+// try on an entry and says whether it opened it, until one does or the source has no more;
+// whether those come from the command line, a store or a person is not its business.
+
+#include <optional>
+#include <string>
+
+namespace tolvane::unpack {
+
+// Why a source gives no more passwords for this archive.
+enum class PasswordStop {
+    None,         // it still has some
+    NoneOpens,    // every password it had was tried and none opens this entry (nobody to ask)
+    SkipArchive,  // the user chose to skip the archive's encrypted entries
+    Cancel,       // the user cancelled: nothing of the archive is to be extracted
+};
+
+class PasswordSource {
+public:
+    virtual ~PasswordSource() = default;
+    // The next password to try on the entry, or nothing when there is none left: Stop()
+    // then says why. After SkipArchive or Cancel every later call gives nothing too. The
+    // calls for one entry end with Opened(true) or with nothing given; the next call is
+    // for the next entry.
+    virtual std::optional<std::wstring> Next(const std::wstring& entry) = 0;
+    // Whether the password Next gave last opened its entry.
+    virtual void Opened(bool opened) = 0;
+    virtual PasswordStop Stop() const = 0;
+};
+
+}  // namespace tolvane::unpack

@@ -1,0 +1,169 @@
+// The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070), HMAC-SHA1
+// (RFC 2202), AES (the FIPS-197 keys, in WinZip's counter mode: blocks computed with
+// openssl enc -aes-N-ecb over the counter blocks 1, 2 and 257), and the traditional
+// cipher as an encrypt/decrypt round trip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archiver/crypto/aes_ctr.h"
+#include "archiver/crypto/hmac_sha1.h"
+#include "archiver/crypto/pbkdf2.h"
+#include "archiver/crypto/zip_crypto.h"
+#include "archiver/unpack_error.h"
+
+namespace tolvane::unpack {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string Hex(const uint8_t* data, size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < count; ++i) {
+        hex += digits[data[i] >> 4];
+        hex += digits[data[i] & 15];
+    }
+    return hex;
+}
+
+TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
+    struct Case {
+        std::string password;
+        std::string salt;
+        uint32_t iterations;
+        std::string derived;
+    };
+    const Case cases[] = {
+        {"password", "salt", 1, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, "4b007901b765489abead49d926f721d065a429c1"},
+        // Longer than one HMAC output: two blocks, the second cut short.
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+         "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+        // NUL bytes inside password and salt.
+        {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.derived);
+        const std::vector<uint8_t> derived =
+            Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2);
+        EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
+    }
+}
+
+TEST(Pbkdf2HmacSha1, TakesAnEmptyPassword) {
+    // Whatever it gives, it must be what HMAC-SHA1 with the empty key gives for one round:
+    // HMAC(key "", salt || 00000001).
+    const std::vector<uint8_t> salt = Bytes("saltsalt");
+    std::vector<uint8_t> block = salt;
+    block.insert(block.end(), {0, 0, 0, 1});
+    HmacSha1 hmac({});
+    hmac.Update(block.data(), block.size());
+    const auto expected = hmac.Finish();
+    const std::vector<uint8_t> derived = Pbkdf2HmacSha1({}, salt, 1, 20);
+    EXPECT_EQ(Hex(derived.data(), derived.size()), Hex(expected.data(), expected.size()));
+}
+
+TEST(HmacSha1, GivesTheRfc2202Vectors) {
+    struct Case {
+        std::vector<uint8_t> key;
+        std::string data;
+        std::string code;
+    };
+    const Case cases[] = {
+        {std::vector<uint8_t>(20, 0x0b), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {Bytes("Jefe"), "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        // A key longer than SHA-1's block is hashed first.
+        {std::vector<uint8_t>(80, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        HmacSha1 hmac(c.key);
+        // Fed in two pieces: the code is of everything given.
+        const size_t half = c.data.size() / 2;
+        hmac.Update(reinterpret_cast<const uint8_t*>(c.data.data()), half);
+        hmac.Update(reinterpret_cast<const uint8_t*>(c.data.data()) + half, c.data.size() - half);
+        const auto code = hmac.Finish();
+        EXPECT_EQ(Hex(code.data(), code.size()), c.code);
+    }
+}
+
+TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
+    struct Case {
+        std::string key;
+        std::string blocks1and2;
+    };
+    const Case cases[] = {
+        {"000102030405060708090a0b0c0d0e0f", "e37cd363dd7c87a09aff0e3e60e09c82fb8ae31ba5db9cad97364d8722d47326"},
+        {"000102030405060708090a0b0c0d0e0f1011121314151617",
+         "094a723ceaf7f7b732e05b90d35b8cf1a8fd516dfc09cbb9b38b8527ff25bbe4"},
+        {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+         "c7b519846a11411cd6ac07cb03f801a84ef4b88bebd54953c37ffaf66efaca7b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        WinZipAesCtr ctr(FromHex(c.key));
+        std::vector<uint8_t> zeros(32);
+        ctr.Apply(zeros.data(), zeros.size());
+        EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
+    }
+}
+
+TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
+    const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f");
+    std::vector<uint8_t> whole(10000);
+    for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> pieces = whole;
+    WinZipAesCtr(key).Apply(whole.data(), whole.size());
+    WinZipAesCtr ctr(key);
+    const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
+    size_t at = 0;
+    for (size_t i = 0; at < pieces.size(); ++i) {
+        const size_t part = std::min(sizes[i % std::size(sizes)], pieces.size() - at);
+        ctr.Apply(pieces.data() + at, part);
+        at += part;
+    }
+    EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
+    // Block 257 starts at 4096: the counter carries into its second byte.
+    std::vector<uint8_t> zeros(4096 + 16);
+    WinZipAesCtr(key).Apply(zeros.data(), zeros.size());
+    EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
+}
+
+TEST(WinZipAesCtr, RefusesKeysOfOtherLengths) {
+    for (const size_t length : {0u, 15u, 20u, 33u}) {
+        SCOPED_TRACE(length);
+        EXPECT_THROW(WinZipAesCtr(std::vector<uint8_t>(length, 1)), UnpackError);
+    }
+}
+
+TEST(ZipCryptoKeys, DecryptsWhatItEncrypted) {
+    const std::vector<uint8_t> password = Bytes("secret");
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 5);
+    const std::vector<uint8_t> original = data;
+    ZipCryptoKeys(password).Encrypt(data.data(), data.size());
+    EXPECT_NE(data, original);
+    ZipCryptoKeys keys(password);
+    keys.Decrypt(data.data(), 300);
+    keys.Decrypt(data.data() + 300, data.size() - 300);
+    EXPECT_EQ(data, original);
+}
+
+TEST(ZipCryptoCheckByte, IsTheCrcsHighByteOrTheTimesWithDataDescriptors) {
+    EXPECT_EQ(ZipCryptoCheckByte(0x0001, 0xA1B2C3D4, 0x1234), 0xA1);
+    EXPECT_EQ(ZipCryptoCheckByte(0x0009, 0xA1B2C3D4, 0x1234), 0x12);
+}
+
+}  // namespace
+}  // namespace tolvane::unpack

@@ -1,0 +1,185 @@
+// Password-protected archives made by 7-Zip, libarchive and Info-ZIP (make-encrypted-
+// fixtures.sh), unpacked through the zip reader with passwords from the password chain:
+// byte for byte with the right password; with a wrong one no file and no temporary file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "archiver/password/password_chain.h"
+#include "archiver/tests/sandbox.h"
+#include "archiver/unpack.h"
+
+namespace tolvane::unpack {
+namespace {
+
+using testing::Snapshot;
+using testing::Tree;
+using tolvane::testing::TempDir;
+
+const std::wstring kPassword = L"Secret pass";
+
+std::wstring FixtureDir() {
+    const char* dir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
+    return dir ? testing::WinePathOf(dir) : std::wstring();
+}
+
+std::wstring Fixture(const std::wstring& name) { return FixtureDir() + L"\\" + name; }
+
+class ScriptedPrompt final : public PasswordPrompt {
+public:
+    std::deque<PromptAnswer> answers;
+    std::vector<PromptRequest> asked;
+    PromptAnswer Ask(const PromptRequest& request) override {
+        asked.push_back(request);
+        if (answers.empty()) return {PromptAnswer::Cancel, {}, false};
+        PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+Report UnpackWith(const std::wstring& archive, const std::wstring& folder, std::optional<std::wstring> password,
+                  PasswordPrompt* prompt = nullptr) {
+    PasswordChain chain(archive, std::move(password), nullptr, prompt);
+    UnpackOptions options;
+    options.passwords = &chain;
+    return Unpack(archive, folder, options);
+}
+
+TEST(EncryptedArchives, RealToolsArchivesUnpackByteForByteWithThePassword) {
+    ASSERT_FALSE(FixtureDir().empty()) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
+    const Tree expected = Snapshot(Fixture(L"originals"));
+    ASSERT_EQ(expected.size(), 6u);  // five files and a folder
+    struct Case {
+        const wchar_t* archive;
+        std::wstring password;
+    };
+    const Case cases[] = {
+        {L"7zz-ZipCrypto-Copy.zip", kPassword},
+        {L"7zz-ZipCrypto-Deflate.zip", kPassword},
+        {L"7zz-AES128-Copy.zip", kPassword},
+        {L"7zz-AES128-Deflate.zip", kPassword},
+        {L"7zz-AES192-Copy.zip", kPassword},
+        {L"7zz-AES192-Deflate.zip", kPassword},
+        {L"7zz-AES256-Copy.zip", kPassword},
+        {L"7zz-AES256-Deflate.zip", kPassword},
+        {L"7zz-AES256-Deflate64.zip", kPassword},
+        {L"7zz-ZipCrypto-Deflate64.zip", kPassword},
+        {L"bsdtar-AES256.zip", kPassword},     // AE-1 with a CRC for the larger files, AE-2 for the small
+        {L"bsdtar-ZipCrypto.zip", kPassword},  // data descriptors: the check byte is the time's
+        {L"infozip-ZipCrypto.zip", kPassword},
+        {L"bsdtar-AES256-utf8.zip", L"p\u20acssw\u2295rd \u00fcn\u00efcode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tolvane::Utf8(c.archive));
+        TempDir out;
+        const Report report = UnpackWith(Fixture(c.archive), out.path(), c.password);
+        EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+        EXPECT_EQ(Snapshot(out.path()), expected);
+    }
+}
+
+TEST(EncryptedArchives, AWrongPasswordLeavesNoFileAndNoTemporaryFile) {
+    for (const wchar_t* archive : {L"7zz-ZipCrypto-Deflate.zip", L"7zz-AES128-Copy.zip", L"infozip-ZipCrypto.zip"}) {
+        SCOPED_TRACE(tolvane::Utf8(archive));
+        TempDir out;
+        const Report report = UnpackWith(Fixture(archive), out.path(), L"wrong");
+        EXPECT_EQ(report.extracted, 0u);
+        // The folder entry of 7-Zip's archives is made; no file is.
+        for (const auto& [path, contents] : Snapshot(out.path())) EXPECT_EQ(path.back(), L'\\') << tolvane::Utf8(path);
+        ASSERT_FALSE(report.problems.empty());
+        for (const Problem& problem : report.problems) {
+            EXPECT_EQ(problem.kind, ProblemKind::EntrySkipped);
+            EXPECT_EQ(problem.text, L"is encrypted, and no password given opens it; not extracted");
+        }
+    }
+}
+
+// A wrong password passes the traditional check byte 1 time in 256, and AES's verifier
+// 1 in 65536; then the CRC or the HMAC must keep the file from being put in place. The
+// damage here is a flipped byte of encrypted data: to the reader the same as such a password.
+TEST(EncryptedArchives, DataThatFailsItsCrcOrHmacAfterDecryptionGivesNoFile) {
+    struct Case {
+        const wchar_t* archive;
+        const wchar_t* entry;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"7zz-ZipCrypto-Copy.zip", L"random.bin",
+         L"its CRC does not match: the password is wrong or the data damaged; not extracted"},
+        // AE-2, stored: no CRC at all; only the HMAC sees it.
+        {L"7zz-AES256-Copy.zip", L"random.bin",
+         L"it fails its AES authentication check: the data is damaged or the password wrong; not extracted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tolvane::Utf8(c.archive));
+        std::string bytes = tolvane::testing::ReadBytes(Fixture(c.archive));
+        // Its first appearance is its local header's name; its data follows soon after.
+        const size_t name = bytes.find("random.bin");
+        ASSERT_NE(name, std::string::npos);
+        bytes[name + 1000] ^= 0x55;
+        TempDir dir;
+        const std::wstring archive = dir / L"damaged.zip";
+        tolvane::testing::WriteBytes(archive, bytes);
+        const std::wstring out = dir / L"out";
+        tolvane::testing::MakeDir(out);
+        const Report report = UnpackWith(archive, out, kPassword);
+        ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+        EXPECT_EQ(report.problems[0].entry, c.entry);
+        EXPECT_EQ(report.problems[0].text, c.text);
+        const Tree left = Snapshot(out);
+        EXPECT_EQ(left.count(c.entry), 0u);
+        for (const auto& [path, contents] : left) EXPECT_EQ(path.find(L".part"), std::wstring::npos) << tolvane::Utf8(path);
+    }
+}
+
+TEST(EncryptedArchives, AsksOnceAndAgainOnlyForTheEntryThePasswordDoesNotOpen) {
+    ScriptedPrompt prompt;
+    prompt.answers = {{PromptAnswer::Ok, L"wrong", false},
+                      {PromptAnswer::Ok, L"first one", false},
+                      {PromptAnswer::Ok, L"second one", false}};
+    TempDir out;
+    const Report report = UnpackWith(Fixture(L"two-passwords.zip"), out.path(), std::nullopt, &prompt);
+    EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+    EXPECT_EQ(report.extracted, 4u);
+    ASSERT_EQ(prompt.asked.size(), 3u);
+    EXPECT_EQ(prompt.asked[0].entry, L"random.bin");
+    EXPECT_FALSE(prompt.asked[0].lastWasWrong);
+    EXPECT_EQ(prompt.asked[1].entry, L"random.bin");
+    EXPECT_TRUE(prompt.asked[1].lastWasWrong);
+    EXPECT_EQ(prompt.asked[2].entry, L"tiny.txt");
+    EXPECT_FALSE(prompt.asked[2].lastWasWrong);
+    const Tree originals = Snapshot(Fixture(L"originals"));
+    EXPECT_EQ(Snapshot(out.path()), (Tree{{L"empty.txt", originals.at(L"empty.txt")},
+                                          {L"random.bin", originals.at(L"random.bin")},
+                                          {L"text.txt", originals.at(L"text.txt")},
+                                          {L"tiny.txt", originals.at(L"tiny.txt")}}));
+}
+
+TEST(EncryptedArchives, SkipKeepsThePlainEntriesAndCancelExtractsNothing) {
+    for (const PromptAnswer::Action action : {PromptAnswer::SkipArchive, PromptAnswer::Cancel}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        ScriptedPrompt prompt;
+        prompt.answers = {{action, {}, false}};
+        TempDir out;
+        const Report report = UnpackWith(Fixture(L"two-passwords.zip"), out.path(), std::nullopt, &prompt);
+        EXPECT_EQ(prompt.asked.size(), 1u);
+        if (action == PromptAnswer::SkipArchive) {
+            EXPECT_EQ(Snapshot(out.path()), (Tree{{L"empty.txt", ""}}));
+            EXPECT_FALSE(report.inputRefused);
+            EXPECT_EQ(report.problems.size(), 3u) << testing::ProblemsText(report);
+            for (const Problem& problem : report.problems)
+                EXPECT_EQ(problem.text, L"is encrypted; skipped at the password prompt");
+        } else {
+            EXPECT_TRUE(Snapshot(out.path()).empty());
+            EXPECT_TRUE(report.inputRefused);
+            EXPECT_EQ(report.problems.back().text, L"cancelled at the password prompt; nothing extracted");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::unpack
