@@ -36,7 +36,7 @@ struct ColumnSpec {
     int width;
 };
 constexpr ColumnSpec kColumns[] = {
-    {L"Time", 125}, {L"Input", 230}, {L"Message", 220}, {L"Target folder", 200}, {L"What went wrong", 420},
+    {L"Time", 120}, {L"Input", 230}, {L"Message", 200}, {L"Target folder", 170}, {L"What went wrong", 420},
 };
 
 constexpr int kMargin = 8;
@@ -239,6 +239,7 @@ void ReportWindow::AddRow(InputReport report) {
     rows_.push_back(std::move(report));
     ::SendMessageW(list_, LVM_ENSUREVISIBLE, item, FALSE);
     UpdateTitle();
+    ShowDetails();
 }
 
 // Rows arrived: seen, not heard. Shown if it was hidden, left as it is if minimised or
@@ -250,11 +251,14 @@ void ReportWindow::Announce() {
     ::FlashWindowEx(&flash);
 }
 
+// The selected rows in full; with none selected, the latest: what just arrived is what
+// the user looks for.
 void ReportWindow::ShowDetails() {
     std::wstring text;
     for (size_t row : Selected()) text += ReportText(rows_[row]) + L"\r\n";
-    if (text.empty())
-        text = rows_.empty() ? L"No problems reported yet." : L"Select a row to see everything that went wrong with it.";
+    if (text.empty() && !rows_.empty())
+        text = L"The latest report (select rows to see theirs):\r\n" + ReportText(rows_.back());
+    if (text.empty()) text = L"No problems reported yet.";
     ::SetWindowTextW(details_, text.c_str());
 }
 
