@@ -144,7 +144,12 @@ struct LabelCase {
 
 TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
     std::string many = "Subject: lots\n\n";
-    for (int i = 0; i < 25; ++i) many += "begin 644 f" + std::to_string(i) + ".bin\n`\nend\n";
+    for (int i = 0; i < 25; ++i) {
+        // Appended piece by piece: GCC 12 warns of an overlap in "literal" + std::string.
+        many += "begin 644 f";
+        many += std::to_string(i);
+        many += ".bin\n`\nend\n";
+    }
     std::vector<std::wstring> manyNames;
     for (int i = 0; i < 20; ++i) manyNames.push_back(L"f" + std::to_wstring(i) + L".bin");
     manyNames.push_back(L"and 5 more");

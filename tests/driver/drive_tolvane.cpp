@@ -145,21 +145,19 @@ int MissingArchiver(const std::wstring& program) {
     return Finish(process) || !box;
 }
 
+BOOL CALLBACK MatchReportWindow(HWND window, LPARAM param) {
+    wchar_t className[256] = {};
+    ::GetClassNameW(window, className, 256);
+    if (std::wstring(className).rfind(L"TolvaneReports.", 0) != 0 || !::IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
 // The archiver's report window (class "TolvaneReports." and the user's channel), if any.
 HWND FindReportWindow() {
-    struct Search {
-        HWND found = nullptr;
-    } search;
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            wchar_t className[256] = {};
-            ::GetClassNameW(window, className, 256);
-            if (std::wstring(className).rfind(L"TolvaneReports.", 0) != 0 || !::IsWindowVisible(window)) return TRUE;
-            reinterpret_cast<Search*>(param)->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    ::EnumWindows(MatchReportWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 std::wstring ClipboardText() {
