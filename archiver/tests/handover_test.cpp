@@ -11,6 +11,7 @@
 #include <set>
 
 #include "archiver/report_window/channel.h"
+#include "archiver/report_window/report_parts.h"
 #include "archiver/report_window/report_window.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
@@ -254,6 +255,62 @@ TEST(HandOverTest, AReportOfManyMessagesArrivesWhole) {
         EXPECT_EQ(row.problems[i].entry, tolvane::testing::Wide(entries[i].name));
     EXPECT_GT(ReportText(row).size() * sizeof(wchar_t), 4 * 64 * 1024u);
     EXPECT_TRUE(ReportWindows().size() == 1 && ReportWindows()[0] == window.hwnd());
+}
+
+bool SendPart(HWND window, ULONG_PTR tag, const std::string& part) {
+    COPYDATASTRUCT data{tag, static_cast<DWORD>(part.size()), const_cast<char*>(part.data())};
+    return ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == TRUE;
+}
+
+bool SendReport(HWND window, const InputReport& report, uint64_t id) {
+    for (const std::string& part : SplitReport(Serialize(report), id))
+        if (!SendPart(window, kReportPartTag, part)) return false;
+    return true;
+}
+
+// The window as the user meets it: rows arrive while they work in another window, which
+// keeps the focus; they copy a row, and clear the list.
+TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
+    OwnChannel channel;
+    HWND theirs = ::CreateWindowExW(0, L"STATIC", L"the window the user works in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(theirs);
+    ::SetForegroundWindow(theirs);
+    tolvane::testing::PumpPending();
+    ASSERT_EQ(::GetForegroundWindow(), theirs);
+
+    ReportWindow window;
+    ASSERT_TRUE(window.hwnd());
+    std::vector<InputReport> reports;
+    for (int i = 0; i < 3; ++i)
+        reports.push_back({L"2026-12-15 20:0" + std::to_wstring(i), L"C:\\in\\input" + std::to_wstring(i) + L".zip",
+                           L"C:\\out", {}, {}, true, {{ProblemKind::InputRefused, {}, L"reason " + std::to_wstring(i)}}});
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_TRUE(SendReport(window.hwnd(), reports[i], 500 + i));
+    tolvane::testing::PumpPending();
+    EXPECT_EQ(::GetForegroundWindow(), theirs);
+    EXPECT_TRUE(::IsWindowVisible(window.hwnd()));
+    ASSERT_EQ(window.rows().size(), 3u);
+    EXPECT_NE(tolvane::testing::WindowText(window.hwnd()).find(L"(3 inputs)"), std::wstring::npos);
+
+    // What is not a report part is refused and adds nothing.
+    EXPECT_FALSE(SendPart(window.hwnd(), 0x1234, SplitReport(Serialize(reports[0]), 900).front()));
+    EXPECT_FALSE(SendPart(window.hwnd(), kReportPartTag, "short"));
+    EXPECT_EQ(window.rows().size(), 3u);
+
+    HWND list = ::FindWindowExW(window.hwnd(), nullptr, L"SysListView32", nullptr);
+    LVITEMW selected{};
+    selected.stateMask = selected.state = LVIS_SELECTED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
+    ::SendMessageW(Button(window.hwnd(), L"&Copy selected"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ClipboardText(), ReportText(reports[1]) + L"\r\n");
+    EXPECT_EQ(tolvane::testing::WindowText(::FindWindowExW(window.hwnd(), nullptr, L"Edit", nullptr)),
+              ReportText(reports[1]) + L"\r\n");
+
+    ::SendMessageW(Button(window.hwnd(), L"C&lear list"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(window.rows().empty());
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_NE(tolvane::testing::WindowText(window.hwnd()).find(L"(0 inputs)"), std::wstring::npos);
+    ::DestroyWindow(theirs);
 }
 
 }  // namespace
