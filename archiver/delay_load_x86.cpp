@@ -23,8 +23,12 @@ extern "C" void* __cdecl TolvaneResolveDelayed(unsigned index) {
     const HMODULE module = ::LoadLibraryA(entry.dll);
     void* function = module ? reinterpret_cast<void*>(::GetProcAddress(module, entry.name)) : nullptr;
     // A system DLL without a function the program was linked against: there is nothing
-    // to call, and nothing sensible to return to.
-    if (!function) ::FatalAppExitA(0, "A system function the archiver needs is missing.");
+    // to call and nothing sensible to return to, and a box would stop an unattended run.
+    if (!function) {
+        ::OutputDebugStringA("tolvane_unpack: a system function is missing: ");
+        ::OutputDebugStringA(entry.name);
+        ::ExitProcess(1);
+    }
     ::InterlockedExchangePointer(entry.slot, function);
     return function;
 }
