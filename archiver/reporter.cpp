@@ -78,6 +78,14 @@ std::wstring ThisProgram() {
     }
 }
 
+std::wstring CurrentFolder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
 InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder, const Report& report) {
     InputReport record;
     record.time = LocalTimeText();
@@ -126,6 +134,7 @@ public:
         InputReport record;
         record.time = LocalTimeText();
         record.input = ::GetCommandLineW();
+        record.targetFolder = CurrentFolder();
         record.refused = true;
         record.problems.push_back({ProblemKind::InputRefused, {}, text});
         Hand(record);

@@ -150,7 +150,13 @@ std::wstring ReportText(const InputReport& report) {
     if (!recognised.empty()) text += L"  " + recognised + L"\r\n";
     text += L"  into " + report.targetFolder + L"\r\n";
     text += report.refused ? L"  Could not unpack it:\r\n" : L"  Problems:\r\n";
-    for (const std::wstring& line : ProblemLines(report)) text += L"    " + line + L"\r\n";
+    // A problem's own line breaks are indented too: only a report's first line starts
+    // at the margin, so the reports in a copied or logged text can be told apart.
+    for (std::wstring line : ProblemLines(report)) {
+        for (size_t at = line.find(L'\n'); at != std::wstring::npos; at = line.find(L'\n', at + 1))
+            line.insert(at + 1, L"      ");
+        text += L"    " + line + L"\r\n";
+    }
     return text;
 }
 

@@ -79,11 +79,21 @@ TEST(InputReportTest, CutOrLengthenedBytesAreRefused) {
 
 TEST(InputReportTest, TheTextHasEveryProblemLineAndWhatTheMessageIsRecognisedBy) {
     const InputReport report = Reports()[1];
-    const std::wstring text = ReportText(report);
+    std::wstring text = ReportText(report);
+    // Line breaks inside a problem are followed by an indent in the text; without it, the
+    // problem reads as it was.
+    for (size_t at = text.find(L"\n      "); at != std::wstring::npos; at = text.find(L"\n      ", at + 1)) text.erase(at + 1, 6);
     for (const std::wstring& line : ProblemLines(report))
         EXPECT_NE(text.find(line), std::wstring::npos) << Utf8(line);
     EXPECT_NE(text.find(L"Subject: Holiday photos [1/2]; attachments: beach.jpg, naïve name.png"), std::wstring::npos)
         << Utf8(text);
+    // Only the first line starts at the margin, even when a problem's text has line breaks.
+    const InputReport usage{L"t", L"prog -x", L"C:\\out", {}, {}, true,
+                            {{ProblemKind::InputRefused, {}, L"Unknown switch -x.\r\n\r\nUsage: prog\r\n  -e  extract"}}};
+    const std::wstring usageText = ReportText(usage);
+    for (size_t at = usageText.find(L"\r\n"); at + 2 < usageText.size(); at = usageText.find(L"\r\n", at + 2))
+        EXPECT_EQ(usageText[at + 2], L' ') << Utf8(usageText);
+    EXPECT_NE(usageText.find(L"Usage: prog"), std::wstring::npos);
     const std::wstring big = ReportText(ManyProblems(3000));
     EXPECT_NE(big.find(L"folder\\entry2999.bin: the data is damaged"), std::wstring::npos);
 }
