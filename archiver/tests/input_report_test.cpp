@@ -9,6 +9,7 @@
 
 #include "archiver/report_window/input_label.h"
 #include "archiver/report_window/report_parts.h"
+#include "archiver/report_window/window_actions.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane::unpack {
@@ -182,6 +183,20 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
         EXPECT_EQ(label.subject, row.subject) << Utf8(label.subject);
         EXPECT_EQ(label.attachments, row.attachments);
     }
+}
+
+// A row's target folder comes from another process's report: the shell is asked to open
+// it only when it is a folder that exists, never a program or a file posing as one.
+TEST(WindowActionsTest, OnlyAnExistingFolderIsOpened) {
+    TempDir dir;
+    WriteBytes(dir / L"program.exe", "MZ");
+    const std::wstring refused[] = {dir / L"program.exe", dir / L"gone", L""};
+    for (const std::wstring& path : refused) {
+        SCOPED_TRACE(Utf8(path));
+        const std::wstring reason = OpenFolder(nullptr, path);
+        EXPECT_NE(reason.find(L"is no longer there"), std::wstring::npos) << Utf8(reason);
+    }
+    EXPECT_NE(OpenFile(nullptr, dir / L"report.log").find(L"There is no"), std::wstring::npos);
 }
 
 }  // namespace
