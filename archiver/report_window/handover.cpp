@@ -9,6 +9,10 @@
 #include "common/handles.h"
 
 // How it goes, and why:
+// - WM_COPYDATA to the window rather than a named pipe: the window is there anyway, a
+//   sent message is answered (TRUE: taken) so the sender knows its report arrived, the
+//   window needs no listening thread, 32-bit and 64-bit programs talk alike, and a window
+//   belongs to one desktop as the report window must, where a pipe's name is per session.
 // - The window is found by its class name, which holds the user's SID and the desktop's
 //   name (channel.h); FindWindowEx only sees windows of this desktop anyway.
 // - Each part is sent with SendMessageTimeout and counts as delivered only when the
