@@ -2,20 +2,16 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "archiver/failure_text.h"
 #include "archiver/password/password_chain.h"
+#include "archiver/reporter.h"
 #include "archiver/unpack.h"
-#include "common/messages.h"
 #include "common/utf8.h"
 
 namespace tolvane::unpack {
 namespace {
-
-// A box taller than the screen helps nobody; standard error gets every line.
-constexpr size_t kMaxLinesInBox = 25;
 
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text)
@@ -42,27 +38,6 @@ bool ApplySwitch(const std::wstring& arg, Switches& switches) {
     return true;
 }
 
-// All of text, in as many writes as the handle takes (a pipe may take part of it);
-// false when it cannot be written.
-bool WriteTo(DWORD which, const std::wstring& text) {
-    const HANDLE handle = ::GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    const std::string bytes = Utf8(text);
-    for (size_t done = 0; done < bytes.size();) {
-        DWORD written = 0;
-        const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        if (!::WriteFile(handle, bytes.data() + done, part, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return true;
-}
-
-// The quiet report. Without a standard error to take it, the debugger's output still
-// gets it: a report is never dropped without a trace.
-void WriteQuietReport(const std::wstring& text) {
-    if (!WriteTo(STD_ERROR_HANDLE, text + L"\r\n")) ::OutputDebugStringW((L"tolvane_unpack: " + text).c_str());
-}
-
 std::wstring CurrentFolder() {
     std::wstring folder(MAX_PATH, L'\0');
     for (;;) {
@@ -73,28 +48,6 @@ std::wstring CurrentFolder() {
         }
         folder.resize(length);
     }
-}
-
-std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
-    std::wstring text = (report.inputRefused ? L"Could not unpack " : L"Problems unpacking ") + input + L":";
-    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i].Line();
-    if (report.problems.size() > maxLines)
-        text += L"\r\n... and " + std::to_wstring(report.problems.size() - maxLines) + L" more";
-    return text;
-}
-
-int ReportUsageError(const std::wstring& error, bool quiet) {
-    if (quiet)
-        WriteQuietReport(error + L"\r\n" + UsageText());
-    else
-        ShowErrorMessage(error + L"\r\n\r\n" + UsageText());
-    return kExitUsage;
-}
-
-bool QuietRequested(const std::vector<std::wstring>& args) {
-    for (const std::wstring& arg : args)
-        if (Lower(arg) == L"-q") return true;
-    return false;
 }
 
 }  // namespace
@@ -130,7 +83,8 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
 std::wstring UsageText() {
     return L"Usage: tolvane_unpack [-min] -e [-o] [-q] [-s<password>] input\r\n"
            L"Unpacks a zip archive, or every uuencoded file in a text file, into the current folder.\r\n"
-           L"  -min  unattended: no message when everything went well\r\n"
+           L"  -min  unattended: no message when everything went well; problems go to the report\r\n"
+           L"        window, which gathers the reports of every run and never stops one\r\n"
            L"  -e    extract (required)\r\n"
            L"  -o    overwrite existing files (otherwise they are kept and reported)\r\n"
            L"  -q    quiet: report problems on standard error instead of a message box, and never ask\r\n"
@@ -143,15 +97,15 @@ std::wstring UsageText() {
 
 namespace {
 
-int Run(const std::vector<std::wstring>& args) {
+int Run(const std::vector<std::wstring>& args, Reporter& reporter) {
     const ParsedArguments parsed = ParseArguments(args);
-    if (!parsed.switches) return ReportUsageError(parsed.error, QuietRequested(args));
+    if (!parsed.switches) {
+        reporter.Failed(parsed.error + L"\r\n\r\n" + UsageText());
+        return kExitUsage;
+    }
     const Switches& switches = *parsed.switches;
     if (switches.help) {
-        if (switches.quiet)
-            WriteTo(STD_OUTPUT_HANDLE, UsageText() + L"\r\n");
-        else
-            ShowPlainMessage(UsageText());
+        reporter.Help(UsageText());
         return kExitOk;
     }
 
@@ -162,31 +116,22 @@ int Run(const std::vector<std::wstring>& args) {
     const std::unique_ptr<PasswordPrompt> prompt = switches.quiet ? nullptr : MakeDialogPrompt();
     PasswordChain passwords(switches.input, switches.password, &remembered, prompt.get());
     options.passwords = &passwords;
-    const Report report = Unpack(switches.input, CurrentFolder(), options);
-    if (report.Clean()) {
-        if (!switches.minimized && !switches.quiet)
-            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + switches.input + L".");
-        return kExitOk;
-    }
-    if (switches.quiet)
-        WriteQuietReport(ProblemText(switches.input, report, report.problems.size()));
-    else
-        ShowErrorMessage(ProblemText(switches.input, report, kMaxLinesInBox));
+    const std::wstring targetFolder = CurrentFolder();
+    const Report report = Unpack(switches.input, targetFolder, options);
+    reporter.Unpacked(switches.input, targetFolder, report);
+    if (report.Clean()) return kExitOk;
     return report.inputRefused ? kExitInputRefused : kExitSomeFailed;
 }
 
 }  // namespace
 
 int RunFrontEnd(const std::vector<std::wstring>& args) {
+    const std::unique_ptr<Reporter> reporter = MakeReporter(ChooseReporter(args));
     try {
-        return Run(args);
+        return Run(args, *reporter);
     } catch (...) {
         // Out of memory while reporting, say: a short line still says what failed.
-        const std::wstring text = L"tolvane_unpack failed: " + FailureText();
-        if (QuietRequested(args))
-            WriteQuietReport(text);
-        else
-            ShowErrorMessage(text);
+        reporter->Failed(L"tolvane_unpack failed: " + FailureText());
         return kExitSomeFailed;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The command line and the report to the user: one message box at the end, or standard
-// error with the quiet switch.
+// The command line and the report to the user: the report window when unattended
+// (-min), standard error with the quiet switch, else one message box at the end. The
+// reporter is chosen once, from the command line (see reporter.h).
 
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ enum ExitCode : int {
 };
 
 struct Switches {
-    bool minimized = false;  // -min: unattended; no box on success
+    bool minimized = false;  // -min: unattended; no box on success, problems to the report window
     bool extract = false;    // -e
     bool overwrite = false;  // -o
     bool quiet = false;      // -q: problems to standard error, never a box

@@ -1,7 +1,9 @@
 // tolvane_unpack: the archiver Tolvane starts for each input, as
 //   tolvane_unpack.exe -min -e -o "input"
 // in the folder to unpack into. A GUI-subsystem program, so no console window flashes
-// up when it starts; see front_end.h for the switches and exit codes.
+// up when it starts; see front_end.h for the switches and exit codes. Started as
+//   tolvane_unpack.exe -reportwindow
+// it is the report window that unattended runs hand their problems to (report_window/).
 #include <windows.h>
 
 #include <memory>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "archiver/front_end.h"
+#include "archiver/report_window/handover.h"
+#include "archiver/report_window/report_window.h"
 
 namespace {
 
@@ -53,6 +57,22 @@ std::vector<std::wstring> CommandLineArguments() {
     return args;
 }
 
+// The program runs in the folder it unpacks into, whose files come from the input, and
+// loads DLLs late (delay-loaded imports, see CMakeLists.txt): only the system folder may
+// supply them. SetDefaultDllDirectories is looked up, as Windows 7 without its update
+// lacks it; SetDllDirectory("") at least takes the current folder out of the search.
+void LoadDllsFromTheSystemFolderOnly() {
+    ::SetDllDirectoryW(L"");
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    if (found) reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return tolvane::unpack::RunFrontEnd(CommandLineArguments()); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    LoadDllsFromTheSystemFolderOnly();
+    const std::vector<std::wstring> args = CommandLineArguments();
+    if (args.size() == 1 && args[0] == tolvane::unpack::kReportWindowSwitch) return tolvane::unpack::RunReportWindow();
+    return tolvane::unpack::RunFrontEnd(args);
+}

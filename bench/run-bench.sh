@@ -5,6 +5,9 @@
 # The two take turns for RUN_BENCH_ROUNDS rounds (3 unless set), each going first in every
 # other round: on a shared machine either can be slowed for a while by others' work, so the
 # ratio is taken from the best time of each, and every round's figures are printed too.
+# Then a round with a tenth of the inputs damaged (damaged_round): the run must end with
+# nobody at the keyboard, its problems in the archiver's report window, at about the cost
+# per input of the all-good run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -76,5 +79,38 @@ echo "run-bench: best shell loop: ${best_loop} ms"
 median=$(printf "%s\n" $round_ratios | sort -n | awk "{ r[NR] = \$1 } END { printf \"%.3f\", (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }")
 echo "run-bench: ratio in each round:$round_ratios (median $median)"
 awk -v a="$best_tolvane" -v b="$best_loop" "BEGIN { printf \"run-bench: ratio Tolvane / loop = %.3f (target at most 1.1)\n\", a / b }"
+
+# damaged_round GOOD_MS: the same 200 inputs with a tenth damaged (10 zip files cut in half,
+# 10 messages whose uuencoded block is cut short), RUN_BENCH_ROUNDS runs through the window.
+# Each run must end by itself (drive_tolvane prints run_ms only then); the best run per
+# input is set against the all-good run of GOOD_MS.
+damaged_round() {
+  local good_ms=$1 best= out ms rows
+  rm -rf "$work/damaged" && cp -r "$work/source" "$work/damaged"
+  python3 - "$work/damaged" <<"PY"
+import os, sys
+folder = sys.argv[1]
+for i in range(0, 100, 10):
+    path = os.path.join(folder, f"small{i:03}.zip")
+    data = open(path, "rb").read()
+    open(path, "wb").write(data[:len(data) // 2])
+    path = os.path.join(folder, f"post{i:03}.nws")
+    lines = open(path, "rb").read().split(b"\r\n")
+    open(path, "wb").write(b"\r\n".join(lines[:20]) + b"\r\n")
+PY
+  "$TOLVANE_WINE" reg add "$settings" /v SystemTreeView1_Directory /d "$(win "$work/damaged")" /f >/dev/null 2>&1
+  for round in $(seq "$rounds"); do
+    rm -rf "$work/tolvane" && mkdir -p "$work/tolvane"
+    out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r")
+    ms=$(sed -n "s/^run_ms=//p" <<<"$out")
+    if [ -z "$ms" ]; then echo "run-bench: the run with damaged inputs did not end by itself: $out"; exit 1; fi
+    rows=$(grep -c "^report_row=" <<<"$out" || true)
+    echo "run-bench: damaged round $round: Tolvane run ${ms} ms, $(find "$work/tolvane" -type f | wc -l) files extracted," \
+         "report window rows ${rows} (20 more each run)"
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  awk -v d="$best" -v g="$good_ms" "BEGIN { printf \"run-bench: a tenth damaged: %.1f ms per input; all good: %.1f ms per input; ratio %.3f (target at most 1.1)\n\", d / 200, g / 200, d / g }"
+}
+damaged_round "$best_tolvane"
 rm -rf "$work"
 ' _ "$build" "$root"

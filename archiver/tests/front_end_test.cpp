@@ -1,11 +1,13 @@
-// The front end in-process, with the message boxes taken over: what the user is told and
-// the exit code. The program itself runs as a child process in program_test.cpp.
+// The front end in-process, with the message boxes and the report window taken over:
+// what the user is told, where, and the exit code. The program itself runs as a child
+// process in program_test.cpp, and hands reports to a real window in handover_test.cpp.
 #include "archiver/front_end.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "archiver/reporter.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -16,6 +18,21 @@ using testing::BuildZip;
 using testing::Sandbox;
 using tolvane::testing::MessageRecorder;
 using tolvane::testing::Utf8;
+
+// Takes over the report window while it lives and keeps what it would have been handed.
+class WindowRecorder {
+public:
+    WindowRecorder() {
+        SetWindowReportSink([this](const InputReport& report) { reports_.push_back(report); });
+    }
+    WindowRecorder(const WindowRecorder&) = delete;
+    WindowRecorder& operator=(const WindowRecorder&) = delete;
+    ~WindowRecorder() { SetWindowReportSink(nullptr); }
+    const std::vector<InputReport>& reports() const { return reports_; }
+
+private:
+    std::vector<InputReport> reports_;
+};
 
 struct ArgsCase {
     std::vector<std::wstring> args;
@@ -77,46 +94,63 @@ std::string ArchiveWithProblems() {
                      {.name = "secret.txt", .data = "s", .method = 0, .flags = 1}});
 }
 
-struct BoxCase {
+enum class Where { Nowhere, Box, Window };
+
+struct ReportCase {
     const char* label;
     std::vector<std::wstring> switches;
     std::string input;
     int exitCode;
-    MessageKind kind;  // of the one box expected; none when the text is empty
+    Where where;
+    MessageKind kind;  // of the box, when there is one
     std::vector<std::wstring> textParts;
 };
 
-TEST(FrontEndTest, OneBoxAtTheEndNamesTheInputAndEveryFailure) {
+// The whole text the user gets: the box's, or the window's row as it is copied.
+std::wstring ReportedText(const MessageRecorder& boxes, const WindowRecorder& window) {
+    if (!boxes.messages().empty()) return boxes.messages()[0].text;
+    return window.reports().empty() ? std::wstring() : ReportText(window.reports()[0]);
+}
+
+TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
     const std::string good = BuildZip({{.name = "good.txt", .data = "fine"}});
-    const BoxCase cases[] = {
-        {"failures, unattended", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed, MessageKind::Error,
-         {L"Problems unpacking ", L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted"}},
-        {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, MessageKind::Error,
-         {L"input.bin", L"../escape.txt", L"secret.txt"}},
-        {"refused input", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, MessageKind::Error,
+    const ReportCase cases[] = {
+        {"failures, unattended: to the window, no box", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed,
+         Where::Window, MessageKind::Error, {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted"}},
+        {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
+         {L"Problems unpacking ", L"input.bin", L"../escape.txt", L"secret.txt"}},
+        {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
+         MessageKind::Error, {L"Could not unpack", L"input.bin", L"neither a zip archive nor"}},
+        {"refused input, attended", {L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Box, MessageKind::Error,
          {L"Could not unpack ", L"input.bin", L"neither a zip archive nor"}},
-        {"success, attended", {L"-e"}, good, kExitOk, MessageKind::Plain, {L"1 file(s) extracted from ", L"input.bin"}},
-        {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, MessageKind::Plain, {}},
-        {"failures, quiet", {L"-min", L"-e", L"-q"}, ArchiveWithProblems(), kExitSomeFailed, MessageKind::Plain, {}},
+        {"success, attended", {L"-e"}, good, kExitOk, Where::Box, MessageKind::Plain,
+         {L"1 file(s) extracted from ", L"input.bin"}},
+        {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, Where::Nowhere, MessageKind::Plain, {}},
+        {"failures, quiet", {L"-min", L"-e", L"-q"}, ArchiveWithProblems(), kExitSomeFailed, Where::Nowhere,
+         MessageKind::Plain, {}},
     };
-    for (const BoxCase& row : cases) {
+    for (const ReportCase& row : cases) {
         SCOPED_TRACE(row.label);
         Sandbox sandbox;
         tolvane::testing::WriteBytes(sandbox.input(), row.input);
-        MessageRecorder recorder;
+        MessageRecorder boxes;
+        WindowRecorder window;
         InFolder inside(sandbox.out());
         std::vector<std::wstring> args = row.switches;
         args.push_back(sandbox.input());
         EXPECT_EQ(RunFrontEnd(args), row.exitCode);
-        if (row.textParts.empty()) {
-            EXPECT_TRUE(recorder.messages().empty());
-            continue;
+        EXPECT_EQ(boxes.messages().size(), row.where == Where::Box ? 1u : 0u);
+        EXPECT_EQ(window.reports().size(), row.where == Where::Window ? 1u : 0u);
+        if (row.where == Where::Box && !boxes.messages().empty()) {
+            EXPECT_EQ(boxes.messages()[0].kind, row.kind);
         }
-        ASSERT_EQ(recorder.messages().size(), 1u);
-        EXPECT_EQ(recorder.messages()[0].kind, row.kind);
+        if (row.where == Where::Window && !window.reports().empty()) {
+            EXPECT_EQ(window.reports()[0].input, sandbox.input());
+            EXPECT_EQ(window.reports()[0].targetFolder, sandbox.out());
+        }
+        const std::wstring text = ReportedText(boxes, window);
         for (const std::wstring& part : row.textParts)
-            EXPECT_NE(recorder.messages()[0].text.find(part), std::wstring::npos)
-                << Utf8(part) << " not in " << Utf8(recorder.messages()[0].text);
+            EXPECT_NE(text.find(part), std::wstring::npos) << Utf8(part) << " not in " << Utf8(text);
     }
 }
 
@@ -127,7 +161,7 @@ TEST(FrontEndTest, AVeryLongListIsShortenedInTheBox) {
     tolvane::testing::WriteBytes(sandbox.input(), BuildZip(entries));
     MessageRecorder recorder;
     InFolder inside(sandbox.out());
-    EXPECT_EQ(RunFrontEnd({L"-min", L"-e", sandbox.input()}), kExitSomeFailed);
+    EXPECT_EQ(RunFrontEnd({L"-e", sandbox.input()}), kExitSomeFailed);
     ASSERT_EQ(recorder.messages().size(), 1u);
     const std::wstring& text = recorder.messages()[0].text;
     EXPECT_NE(text.find(L"bad0?.txt"), std::wstring::npos);
@@ -155,6 +189,18 @@ TEST(FrontEndTest, UsageErrorsAndHelpShowTheUsageText) {
         EXPECT_EQ(recorder.messages()[0].kind, row.kind);
         EXPECT_NE(recorder.messages()[0].text.find(UsageText()), std::wstring::npos);
     }
+}
+
+// Unattended, even a wrong command line must not wait for a person.
+TEST(FrontEndTest, AnUnattendedUsageErrorGoesToTheWindow) {
+    MessageRecorder boxes;
+    WindowRecorder window;
+    EXPECT_EQ(RunFrontEnd({L"-min", L"-e", L"-x", L"in.zip"}), kExitUsage);
+    EXPECT_TRUE(boxes.messages().empty());
+    ASSERT_EQ(window.reports().size(), 1u);
+    const std::wstring text = ReportText(window.reports()[0]);
+    EXPECT_NE(text.find(L"Unknown switch -x."), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"Usage: tolvane_unpack"), std::wstring::npos) << Utf8(text);
 }
 
 }  // namespace

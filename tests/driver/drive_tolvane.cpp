@@ -1,8 +1,10 @@
 // Drives Tolvane as a user would, from outside its process, and prints what it saw.
 //   drive_tolvane missing-archiver TOLVANE.EXE
 //       expects the "not found" box and no main window; answers OK.
-//   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp]
-//       waits for the main window, presses Go, saves a screenshot, closes the window.
+//   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp [REPORT_SCREENSHOT.bmp]]
+//       waits for the main window, presses Go, saves a screenshot, lists the rows of the
+//       archiver's report window when there is one (and saves its screenshot), closes the
+//       main window.
 //   drive_tolvane go-password TOLVANE.EXE PASSWORD
 //       as go, answering every password prompt of the archiver with PASSWORD (to be
 //       remembered); says how many there were.
@@ -150,7 +152,72 @@ int MissingArchiver(const std::wstring& program) {
     return Finish(process) || !box;
 }
 
-int PressGo(const std::wstring& program, const std::wstring& screenshot) {
+BOOL CALLBACK MatchReportWindow(HWND window, LPARAM param) {
+    wchar_t className[256] = {};
+    ::GetClassNameW(window, className, 256);
+    if (std::wstring(className).rfind(L"TolvaneReports.", 0) != 0 || !::IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+// The archiver's report window (class "TolvaneReports." and the user's channel), if any.
+HWND FindReportWindow() {
+    HWND found = nullptr;
+    ::EnumWindows(MatchReportWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+// The report window's rows as its "Copy all" button puts them on the clipboard: a row's
+// first line ("time  input") as report_row, each further line as report_line.
+void PrintReportWindow(const std::wstring& screenshot) {
+    HWND report = FindReportWindow();
+    if (!report) {
+        Print("report_window", L"no");
+        return;
+    }
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(report, &processId);
+    Print("report_window", L"process " + std::to_wstring(processId));
+    Print("report_caption", testing::WindowText(report));
+    HWND foreground = ::GetForegroundWindow();
+    Print("report_window_foreground", foreground == report ? L"yes" : L"no");
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+    ChildText copyAll{L"Button", L"Copy &all"};
+    ::EnumChildWindows(report, MatchChild, reinterpret_cast<LPARAM>(&copyAll));
+    DWORD_PTR ignored = 0;
+    if (copyAll.window) ::SendMessageTimeoutW(copyAll.window, BM_CLICK, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored);
+    const std::wstring text = ClipboardText();
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(at, end - at);
+        if (!line.empty()) Print(line[0] == L' ' ? "report_line" : "report_row", line);
+        at = end + 2;
+    }
+    if (!screenshot.empty()) {
+        ::RedrawWindow(report, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ::SendMessageTimeoutW(report, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
+        Print("report_screenshot", testing::SaveWindowScreenshot(report, screenshot) ? screenshot : L"failed");
+    }
+}
+
+int PressGo(const std::wstring& program, const std::wstring& screenshot, const std::wstring& reportScreenshot) {
     PROCESS_INFORMATION process{};
     if (!Start(program, process)) return 2;
     HWND form = WaitForTopLevel(process, L"TForm1");
@@ -184,13 +251,14 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
         ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
         Print("screenshot", testing::SaveWindowScreenshot(form, screenshot) ? screenshot : L"failed");
     }
+    PrintReportWindow(reportScreenshot);
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     return Finish(process);
 }
 
 int PressGoAnsweringPrompts(const std::wstring& program, const std::wstring& password) {
     testing::PromptAnswerer answerer(password);
-    const int result = PressGo(program, L"");
+    const int result = PressGo(program, L"", L"");
     answerer.Stop();
     Print("prompts", std::to_wstring(answerer.answered()));
     Print("prompts_in_foreground", std::to_wstring(answerer.inForeground()));
@@ -201,11 +269,12 @@ int PressGoAnsweringPrompts(const std::wstring& program, const std::wstring& pas
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring(argv[1]) == L"missing-archiver") return MissingArchiver(argv[2]);
-    if (argc >= 3 && std::wstring(argv[1]) == L"go") return PressGo(argv[2], argc >= 4 ? argv[3] : L"");
+    if (argc >= 3 && std::wstring(argv[1]) == L"go")
+        return PressGo(argv[2], argc >= 4 ? argv[3] : L"", argc >= 5 ? argv[4] : L"");
     if (argc == 4 && std::wstring(argv[1]) == L"go-password") return PressGoAnsweringPrompts(argv[2], argv[3]);
     if (argc == 3 && std::wstring(argv[1]) == L"remember") return unpack::RegistryPasswordStore().Add(argv[2]), 0;
     if (argc == 2 && std::wstring(argv[1]) == L"windows") return PrintWindows(0), 0;
-    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp] | go-password "
-                         "TOLVANE.EXE PASSWORD | remember PASSWORD | windows\n");
+    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp [REPORT_SCREENSHOT.bmp]] "
+                         "| go-password TOLVANE.EXE PASSWORD | remember PASSWORD | windows\n");
     return 2;
 }

@@ -118,3 +118,37 @@ PY
     fail "extracted files differ: $(diff -rq "$work/originals" "$work/target" | head -5 | tr '\n' ' ')"
   echo "${e2e_tag:-e2e}: the prompt came to the foreground $(sed -n 's/^prompts_in_foreground=//p' <<<"$out") time(s) of 1"
 }
+
+# e2e_go_damaged TOLVANE.EXE WORK RUN [SCREENSHOT_DIR]: run number RUN (1, 2, ...) over a
+# dozen inputs, three of them damaged (a truncated zip, a file that is no zip, a message
+# whose uuencoded block is cut short), with nobody at the keyboard: Go returns, as no box
+# stops the run; the good inputs come out byte for byte; the archiver's report window has
+# RUN rows for each damaged input, each with its reason, and no other row (a later run
+# adds to the window an earlier one started); it did not take the focus. The window's
+# process is left in e2e_report_window. With SCREENSHOT_DIR, the main window and the
+# report window are saved there.
+e2e_go_damaged() {
+  local tolvane=$1 work=$2 run=$3 shots=${4:-} out shot_args=()
+  local good=(alpha.zip BRAVO.ZIP Charlie.Zip message-crlf.nws message-lf.nws delta.zip Echo.zip foxtrot.nws golf.zip)
+  local damaged=(truncated.zip not-a-zip.zip cut-short.nws)
+  rm -rf "$work"
+  mkdir -p "$work/target"
+  python3 "$e2e_here/e2e_files.py" make "$work/source" "$work/originals" "${good[@]}" "${damaged[@]}"
+  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
+  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d False /f >/dev/null 2>&1
+  [ -z "$shots" ] || shot_args=("$(win "$shots/e2e_main_window.bmp")" "$(win "$shots/e2e_report_window.bmp")")
+
+  out=$(drive go "$(win "$tolvane")" "${shot_args[@]}")
+  expect "$out" main_window yes
+  expect "$out" exit 0
+  python3 "$e2e_here/e2e_files.py" verify flat "$work/source" "$work/originals" "$work/target" "${good[@]}" ||
+    fail "extracted files differ"
+  grep -q '^report_window=process ' <<<"$out" || fail "no report window after a run with damaged inputs: $out"
+  expect "$out" report_window_foreground no
+  python3 "$e2e_here/e2e_files.py" report "$run" "$(win "$work/source")" "${damaged[@]}" <<<"$out" ||
+    fail "the report window's rows are not those of the damaged inputs"
+  e2e_report_window=$(sed -n 's/^report_window=//p' <<<"$out")
+  [ -z "$shots" ] || expect "$out" report_screenshot "$(win "$shots/e2e_report_window.bmp")"
+}

@@ -5,7 +5,11 @@
 #  2. the bundled archiver at the first place start-up looks, folders chosen in the stored
 #     settings, Go pressed: every attachment extracted byte for byte, copies gone, settings
 #     written; 3. the same with the unique-subfolder option on; 4. three password-protected
-#     archives, one password remembered before: one prompt in all.
+#     archives, one password remembered before: one prompt in all;
+#  5. a run over a dozen inputs, three of them damaged, ends with nothing pressed; the
+#     archiver's report window lists exactly the three, each with its reason; 6. a second
+#     such run adds its rows to the same window. Screenshots of the main window and the
+#     report window go to BUILD_DIR/screenshots (and side by side, as one PNG).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -36,4 +40,17 @@ for unique in False True; do
 done
 echo "e2e: three encrypted archives, one prompt"
 e2e_encrypted "$bin/Tolvane.exe" "$build/e2e-encrypted"
+mkdir -p "$build/screenshots"
+echo "e2e: a run over a dozen inputs, three damaged, with nobody at the keyboard"
+e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 1
+first_window=$e2e_report_window
+echo "e2e: a second such run adds its rows to the same report window"
+e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 2 "$build/screenshots"
+[ "$e2e_report_window" = "$first_window" ] ||
+  fail "the second run's report window ($e2e_report_window) is not the first's ($first_window)"
+if command -v convert >/dev/null; then
+  convert "$build/screenshots/e2e_main_window.bmp" "$build/screenshots/e2e_report_window.bmp" -background white \
+    -gravity south +append "$build/screenshots/e2e_report_beside_main.png" &&
+    echo "e2e: screenshot $build/screenshots/e2e_report_beside_main.png"
+fi
 echo "e2e: all passed"

@@ -1,0 +1,20 @@
+#pragma once
+// What a user can recognise a saved news message by, read from the message itself: its
+// Subject: line and the file names of its uuencoded blocks' begin lines. Tolvane hands
+// the archiver a temporary copy of the message (EXT1A2B.uue), whose name tells nobody
+// which message it was.
+
+#include <string>
+#include <vector>
+
+namespace tolvane::unpack {
+
+struct InputLabel {
+    std::wstring subject;
+    std::vector<std::wstring> attachments;
+};
+
+// Nothing for a zip archive (it starts with a local header) or a file that cannot be read.
+InputLabel ReadInputLabel(const std::wstring& path);
+
+}  // namespace tolvane::unpack

@@ -1,0 +1,42 @@
+#pragma once
+// One input's report as the report window and the log show it: when, which input, into
+// which folder, what the user can recognise a uuencoded message by, and every problem.
+// It travels from the archiver to the report window as bytes (Serialize / Parse), so the
+// window never trusts its shape: Parse checks every length.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archiver/report.h"
+
+namespace tolvane::unpack {
+
+struct InputReport {
+    std::wstring time;          // local time the archiver finished, "2026-12-15 19:40:03"
+    std::wstring input;         // the input's full path as the archiver got it
+    std::wstring targetFolder;  // the folder it unpacked into
+    std::wstring subject;       // a message's Subject: line, without "Subject:"; may be empty
+    std::vector<std::wstring> attachments;  // the names of a message's begin lines
+    bool refused = false;       // the input could not be used at all
+    std::vector<Problem> problems;
+};
+
+std::string Serialize(const InputReport& report);
+// Empty when the bytes are not a whole, well-formed report.
+std::optional<InputReport> Parse(std::string_view bytes);
+
+// The local time now as InputReport::time writes it.
+std::wstring LocalTimeText();
+
+// What the user can recognise the input by when its own name means nothing to them (a
+// temporary copy): "Subject: ...; attachments: a, b". Empty for other inputs.
+std::wstring RecognisedBy(const InputReport& report);
+// Every problem, one line each.
+std::vector<std::wstring> ProblemLines(const InputReport& report);
+// The whole report as plain text, lines ended by CR LF: the log, the clipboard and the
+// window's detail pane all show this.
+std::wstring ReportText(const InputReport& report);
+
+}  // namespace tolvane::unpack

@@ -1,0 +1,324 @@
+#include "archiver/report_window/report_window.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+
+#include "archiver/report_window/channel.h"
+#include "archiver/report_window/report_log.h"
+#include "archiver/report_window/window_actions.h"
+
+namespace tolvane::unpack {
+namespace {
+
+enum ControlId : int {
+    kListId = 100,
+    kDetailsId,
+    kCopySelectedId,
+    kCopyAllId,
+    kClearId,
+    kOpenFolderId,
+    kOpenLogId,
+};
+
+struct ButtonSpec {
+    int id;
+    const wchar_t* text;
+};
+constexpr ButtonSpec kButtons[] = {
+    {kCopySelectedId, L"&Copy selected"}, {kCopyAllId, L"Copy &all"},   {kClearId, L"C&lear list"},
+    {kOpenFolderId, L"Open target &folder"}, {kOpenLogId, L"Open &log"},
+};
+
+struct ColumnSpec {
+    const wchar_t* title;
+    int width;
+};
+constexpr ColumnSpec kColumns[] = {
+    {L"Time", 120}, {L"Input", 230}, {L"Message", 200}, {L"Target folder", 170}, {L"What went wrong", 420},
+};
+
+constexpr int kMargin = 8;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonWidth = 130;
+
+// One line of the list: the problems joined; the detail pane below has them one a line.
+std::wstring ProblemsInOneLine(const InputReport& report) {
+    std::wstring line = report.refused ? L"Could not unpack: " : L"";
+    bool first = true;
+    for (const std::wstring& problem : ProblemLines(report)) {
+        if (!first) line += L" | ";
+        line += problem;
+        first = false;
+    }
+    return line;
+}
+
+HFONT MessageFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+    return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+void SetItemText(HWND list, int item, int column, const std::wstring& text) {
+    LVITEMW cell{};
+    cell.iSubItem = column;
+    cell.pszText = const_cast<wchar_t*>(text.c_str());
+    ::SendMessageW(list, LVM_SETITEMTEXTW, item, reinterpret_cast<LPARAM>(&cell));
+}
+
+}  // namespace
+
+ReportWindow::ReportWindow(bool endLoopOnClose)
+    : className_(ThisUsersChannel().windowClass), endLoopOnClose_(endLoopOnClose) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = ::LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = className_.c_str();
+    ::RegisterClassExW(&windowClass);
+
+    // Low on the screen, at its right: where it covers least of the window the user works in.
+    RECT work{0, 0, 1024, 768};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = std::min<int>(900, work.right - work.left);
+    const int height = std::min<int>(380, work.bottom - work.top);
+    window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, className_.c_str(), L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                work.right - width, work.bottom - height, width, height, nullptr, nullptr,
+                                windowClass.hInstance, this);
+    if (!window_) return;
+    UpdateTitle();
+    // Never activated: the user goes on with the window they work in.
+    ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
+ReportWindow::~ReportWindow() {
+    if (window_) ::DestroyWindow(window_);
+    if (font_) ::DeleteObject(font_);
+    ::UnregisterClassW(className_.c_str(), ::GetModuleHandleW(nullptr));
+}
+
+LRESULT CALLBACK ReportWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<ReportWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        self->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<ReportWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self ? self->Handle(message, wparam, lparam) : ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT ReportWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE: return OnCreate(), 0;
+    case WM_SIZE: return OnSize(LOWORD(lparam), HIWORD(lparam)), 0;
+    case WM_COPYDATA: return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+    case WM_COMMAND: return OnCommand(LOWORD(wparam)), 0;
+    case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_DESTROY: return OnDestroy(), 0;
+    default: return ::DefWindowProcW(window_, message, wparam, lparam);
+    }
+}
+
+void ReportWindow::OnCreate() {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    font_ = MessageFont();
+    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                              0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kListId), instance, nullptr);
+    ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<wchar_t*>(kColumns[i].title);
+        column.cx = kColumns[i].width;
+        ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+    details_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                     ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                                 0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kDetailsId), instance, nullptr);
+    // A report with thousands of problems is longer than an edit control's default limit.
+    ::SendMessageW(details_, EM_SETLIMITTEXT, 0, 0);
+    for (const ButtonSpec& spec : kButtons)
+        buttons_.push_back(::CreateWindowExW(0, L"BUTTON", spec.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+                                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
+                                             nullptr));
+    ::SendMessageW(details_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (HWND button : buttons_) ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ShowDetails();
+}
+
+void ReportWindow::OnSize(int width, int height) {
+    const int buttonsTop = height - kMargin - kButtonHeight;
+    const int listAndDetails = std::max(0, buttonsTop - 3 * kMargin);
+    const int listHeight = listAndDetails * 3 / 5;
+    ::MoveWindow(list_, kMargin, kMargin, std::max(0, width - 2 * kMargin), listHeight, TRUE);
+    ::MoveWindow(details_, kMargin, 2 * kMargin + listHeight, std::max(0, width - 2 * kMargin),
+                 listAndDetails - listHeight, TRUE);
+    int left = kMargin;
+    for (HWND button : buttons_) {
+        ::MoveWindow(button, left, buttonsTop, kButtonWidth, kButtonHeight, TRUE);
+        left += kButtonWidth + kMargin;
+    }
+}
+
+LRESULT ReportWindow::OnCopyData(const COPYDATASTRUCT& data) {
+    if (data.dwData != kReportPartTag || (data.cbData > 0 && !data.lpData)) return FALSE;
+    bool malformed = false;
+    std::optional<std::string> whole =
+        collector_.Add(std::string_view(static_cast<const char*>(data.lpData), data.cbData), &malformed);
+    if (malformed) return FALSE;
+    if (whole) {
+        if (std::optional<InputReport> report = Parse(*whole)) {
+            AddRow(std::move(*report));
+            Announce();
+        }
+    }
+    return TRUE;
+}
+
+void ReportWindow::OnCommand(int id) {
+    switch (id) {
+    case kCopySelectedId: CopyRows(Selected()); break;
+    case kCopyAllId: {
+        std::vector<size_t> all(rows_.size());
+        for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+        CopyRows(all);
+        break;
+    }
+    case kClearId: ClearRows(); break;
+    case kOpenFolderId: OpenTargetFolder(); break;
+    case kOpenLogId: OpenLog(); break;
+    default: break;
+    }
+}
+
+LRESULT ReportWindow::OnNotify(const NMHDR& header) {
+    if (header.hwndFrom != list_) return 0;
+    switch (header.code) {
+    case LVN_ITEMCHANGED: ShowDetails(); break;
+    case NM_DBLCLK: OpenTargetFolder(); break;
+    case LVN_KEYDOWN: {
+        const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
+        if (::GetKeyState(VK_CONTROL) < 0 && key == 'C') CopyRows(Selected());
+        if (::GetKeyState(VK_CONTROL) < 0 && key == 'A') {
+            LVITEMW all{};
+            all.stateMask = all.state = LVIS_SELECTED;
+            ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+        }
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+void ReportWindow::OnDestroy() {
+    window_ = nullptr;
+    if (endLoopOnClose_) ::PostQuitMessage(0);
+}
+
+void ReportWindow::AddRow(InputReport report) {
+    const int item = static_cast<int>(rows_.size());
+    LVITEMW row{};
+    row.mask = LVIF_TEXT;
+    row.iItem = item;
+    row.pszText = const_cast<wchar_t*>(report.time.c_str());
+    ::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    SetItemText(list_, item, 1, report.input);
+    SetItemText(list_, item, 2, RecognisedBy(report));
+    SetItemText(list_, item, 3, report.targetFolder);
+    SetItemText(list_, item, 4, ProblemsInOneLine(report));
+    rows_.push_back(std::move(report));
+    ::SendMessageW(list_, LVM_ENSUREVISIBLE, item, FALSE);
+    UpdateTitle();
+    ShowDetails();
+}
+
+// Rows arrived: seen, not heard. Shown if it was hidden, left as it is if minimised or
+// behind, and never brought to the front: the taskbar button flashes until the user
+// comes to the window.
+void ReportWindow::Announce() {
+    if (!::IsWindowVisible(window_)) ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+    FLASHWINFO flash{sizeof flash, window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
+    ::FlashWindowEx(&flash);
+}
+
+// The selected rows in full; with none selected, the latest: what just arrived is what
+// the user looks for.
+void ReportWindow::ShowDetails() {
+    std::wstring text;
+    for (size_t row : Selected()) text += ReportText(rows_[row]) + L"\r\n";
+    if (text.empty() && !rows_.empty())
+        text = L"The latest report (select rows to see theirs):\r\n" + ReportText(rows_.back());
+    if (text.empty()) text = L"No problems reported yet.";
+    ::SetWindowTextW(details_, text.c_str());
+}
+
+std::vector<size_t> ReportWindow::Selected() const {
+    std::vector<size_t> selected;
+    int item = -1;
+    while ((item = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, item, LVNI_SELECTED))) >= 0)
+        if (static_cast<size_t>(item) < rows_.size()) selected.push_back(static_cast<size_t>(item));
+    return selected;
+}
+
+void ReportWindow::CopyRows(const std::vector<size_t>& rows) {
+    std::wstring text;
+    for (size_t row : rows) text += ReportText(rows_[row]) + L"\r\n";
+    if (!text.empty()) PutOnClipboard(window_, text);
+}
+
+void ReportWindow::ClearRows() {
+    ::SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+    rows_.clear();
+    UpdateTitle();
+    ShowDetails();
+}
+
+void ReportWindow::OpenTargetFolder() {
+    const std::vector<size_t> selected = Selected();
+    if (selected.empty()) return;
+    const std::wstring failure = OpenFolder(window_, rows_[selected.front()].targetFolder);
+    if (!failure.empty()) ::SetWindowTextW(details_, failure.c_str());
+}
+
+void ReportWindow::OpenLog() {
+    const std::wstring failure = OpenFile(window_, ReportLogPath());
+    if (!failure.empty()) ::SetWindowTextW(details_, failure.c_str());
+}
+
+void ReportWindow::UpdateTitle() {
+    const std::wstring title = L"Tolvane: problems while unpacking (" + std::to_wstring(rows_.size()) +
+                               (rows_.size() == 1 ? L" input)" : L" inputs)");
+    ::SetWindowTextW(window_, title.c_str());
+}
+
+int RunReportWindow() {
+    // ShellExecute may use COM components for the folder it opens.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    int code = 1;
+    {
+        ReportWindow window(true);
+        if (window.hwnd()) {
+            MSG message;
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (::IsDialogMessageW(window.hwnd(), &message)) continue;
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            code = 0;
+        }
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return code;
+}
+
+}  // namespace tolvane::unpack

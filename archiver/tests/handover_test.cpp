@@ -1,0 +1,317 @@
+// The hand-over from unattended archivers to the report window, with the real program:
+// many archivers reporting at once, the window closed while reports arrive, a report
+// larger than one message. Each test has a channel of its own (TOLVANE_REPORT_CHANNEL),
+// so its windows are apart from any other; the windows it leaves are closed at its end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <set>
+
+#include "archiver/report_window/channel.h"
+#include "archiver/report_window/report_parts.h"
+#include "archiver/report_window/report_window.h"
+#include "archiver/tests/sandbox.h"
+#include "archiver/tests/zip_builder.h"
+#include "common/handles.h"
+#include "common/window_hook.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/scoped_env.h"
+
+namespace tolvane::unpack {
+namespace {
+
+using tolvane::testing::PumpUntil;
+using tolvane::testing::ScopedEnv;
+using tolvane::testing::TempDir;
+using tolvane::testing::Utf8;
+
+// Bound for what only takes long when it is broken; a dozen archivers under Wine take a
+// few seconds.
+constexpr DWORD kBoundMs = 120000;
+
+std::vector<HWND> ReportWindows() {
+    std::vector<HWND> windows;
+    const std::wstring className = ThisUsersChannel().windowClass;
+    HWND after = nullptr;
+    while ((after = ::FindWindowExW(nullptr, after, className.c_str(), nullptr)) != nullptr) windows.push_back(after);
+    return windows;
+}
+
+// A channel of the test's own; its windows of other processes are closed, and their
+// processes waited for, when it goes.
+class OwnChannel {
+public:
+    OwnChannel()
+        : env_(L"TOLVANE_REPORT_CHANNEL",
+               L"test" + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++count_)) {}
+    OwnChannel(const OwnChannel&) = delete;
+    OwnChannel& operator=(const OwnChannel&) = delete;
+    ~OwnChannel() {
+        for (HWND window : ReportWindows()) {
+            DWORD processId = 0;
+            ::GetWindowThreadProcessId(window, &processId);
+            if (processId == ::GetCurrentProcessId()) continue;
+            const KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+            if (process) {
+                EXPECT_EQ(::WaitForSingleObject(process.get(), kBoundMs), WAIT_OBJECT_0);
+            }
+        }
+    }
+
+private:
+    static inline int count_ = 0;
+    ScopedEnv env_;
+};
+
+// Archivers started as Tolvane starts them, all at once, each on one input.
+class Archivers {
+public:
+    Archivers(const std::vector<std::wstring>& inputs, const std::wstring& folder) {
+        for (const std::wstring& input : inputs) {
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            std::wstring commandLine =
+                L"\"" + tolvane::testing::SiblingProgram(L"tolvane_unpack.exe") + L"\" -min -e -o \"" + input + L"\"";
+            PROCESS_INFORMATION started{};
+            if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                  &startup, &started)) {
+                ADD_FAILURE() << "cannot start tolvane_unpack.exe: " << ::GetLastError();
+                continue;
+            }
+            KernelHandle thread(started.hThread);
+            processes_.emplace_back(started.hProcess);
+        }
+    }
+    bool AllEnded() const {
+        for (const KernelHandle& process : processes_)
+            if (::WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) return false;
+        return true;
+    }
+    std::vector<DWORD> ExitCodes() const {
+        std::vector<DWORD> codes;
+        for (const KernelHandle& process : processes_) {
+            DWORD code = 0xDEADBEEF;
+            ::GetExitCodeProcess(process.get(), &code);
+            codes.push_back(code);
+        }
+        return codes;
+    }
+
+private:
+    std::vector<KernelHandle> processes_;
+};
+
+// count inputs that are no zip archive and no message, named bad00.zip and on.
+std::vector<std::wstring> NotZipInputs(const TempDir& dir, int count) {
+    std::vector<std::wstring> inputs;
+    for (int i = 0; i < count; ++i) {
+        inputs.push_back(dir / (L"bad" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i) + L".zip"));
+        tolvane::testing::WriteBytes(inputs.back(), "no archive, no message " + std::to_string(i));
+    }
+    return inputs;
+}
+
+HWND Button(HWND window, const std::wstring& text) {
+    HWND child = nullptr;
+    while ((child = ::FindWindowExW(window, child, L"Button", nullptr)) != nullptr)
+        if (tolvane::testing::WindowText(child) == text) return child;
+    return nullptr;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+// The window's rows as "Copy all" puts them on the clipboard: each row's first line is
+// its time, two spaces and its input. How many rows name each input.
+std::map<std::wstring, int> RowsByInput(HWND window) {
+    ::OpenClipboard(nullptr);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    HWND copyAll = Button(window, L"Copy &all");
+    EXPECT_TRUE(copyAll);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(copyAll, BM_CLICK, 0, 0, SMTO_NORMAL, kBoundMs, &ignored);
+    std::map<std::wstring, int> rows;
+    const std::wstring text = ClipboardText();
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(at, end - at);
+        if (!line.empty() && line[0] != L' ') {
+            const size_t gap = line.find(L"  ");
+            if (gap != std::wstring::npos) ++rows[line.substr(gap + 2)];
+        }
+        at = end + 2;
+    }
+    int total = 0;
+    for (const auto& [input, count] : rows) total += count;
+    HWND list = ::FindWindowExW(window, nullptr, L"SysListView32", nullptr);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), total) << "rows in the list and on the clipboard";
+    return rows;
+}
+
+TEST(HandOverTest, ADozenArchiversAtOnceStartOneWindowAndEachReportIsInItOnce) {
+    OwnChannel channel;
+    TempDir dir;
+    tolvane::testing::MakeDir(dir / L"out");
+    const std::vector<std::wstring> inputs = NotZipInputs(dir, 12);
+    ASSERT_TRUE(ReportWindows().empty());
+
+    const Archivers archivers(inputs, dir / L"out");
+    ASSERT_TRUE(PumpUntil([&] { return archivers.AllEnded(); }, kBoundMs));
+    for (DWORD code : archivers.ExitCodes()) EXPECT_EQ(code, 2u);
+
+    const std::vector<HWND> windows = ReportWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::map<std::wstring, int> rows = RowsByInput(windows[0]);
+    EXPECT_EQ(rows.size(), inputs.size());
+    for (const std::wstring& input : inputs) {
+        const auto row = rows.find(input);
+        EXPECT_TRUE(row != rows.end() && row->second == 1) << Utf8(input);
+    }
+}
+
+// Closes the window from inside its own handling of the report that brings it to
+// `after` rows: the reports still on their way then meet a window that is gone.
+struct CloseAfterRows {
+    const ReportWindow* window;
+    size_t after;
+
+    static LRESULT Procedure(void* owner, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        const auto* self = static_cast<CloseAfterRows*>(owner);
+        const LRESULT result = WindowHook::CallPrevious(hwnd, message, wparam, lparam);
+        if (message == WM_COPYDATA && self->window->rows().size() == self->after) ::DestroyWindow(hwnd);
+        return result;
+    }
+};
+
+// The first window is this test's own; it closes when three rows are in, while the other
+// archivers are still reporting. They start a new window, and every report is in exactly
+// one of the two.
+TEST(HandOverTest, TheWindowClosedWhileReportsArriveLosesNone) {
+    OwnChannel channel;
+    TempDir dir;
+    tolvane::testing::MakeDir(dir / L"out");
+    const std::vector<std::wstring> inputs = NotZipInputs(dir, 12);
+    ReportWindow first;
+    ASSERT_TRUE(first.hwnd());
+    CloseAfterRows closer{&first, 3};
+    WindowHook hook;
+    ASSERT_TRUE(hook.Install(first.hwnd(), CloseAfterRows::Procedure, &closer));
+
+    const Archivers archivers(inputs, dir / L"out");
+    ASSERT_TRUE(PumpUntil([&] { return archivers.AllEnded(); }, kBoundMs));
+    for (DWORD code : archivers.ExitCodes()) EXPECT_EQ(code, 2u);
+    ASSERT_FALSE(first.hwnd());
+    ASSERT_EQ(first.rows().size(), 3u);
+
+    std::map<std::wstring, int> rows;
+    for (const InputReport& row : first.rows()) ++rows[row.input];
+    const std::vector<HWND> windows = ReportWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    for (const auto& [input, count] : RowsByInput(windows[0])) rows[input] += count;
+    EXPECT_EQ(rows.size(), inputs.size());
+    for (const std::wstring& input : inputs) {
+        const auto row = rows.find(input);
+        EXPECT_TRUE(row != rows.end() && row->second == 1) << Utf8(input);
+    }
+}
+
+// Three thousand entries whose names Windows refuses: a report of about half a megabyte,
+// many WM_COPYDATA messages, every line in the row.
+TEST(HandOverTest, AReportOfManyMessagesArrivesWhole) {
+    OwnChannel channel;
+    TempDir dir;
+    tolvane::testing::MakeDir(dir / L"out");
+    std::vector<testing::TestEntry> entries;
+    for (int i = 0; i < 3000; ++i) entries.push_back({.name = "refused" + std::to_string(i) + "?.txt", .data = "x"});
+    tolvane::testing::WriteBytes(dir / L"big.zip", testing::BuildZip(entries));
+    ReportWindow window;
+    ASSERT_TRUE(window.hwnd());
+
+    const Archivers archiver({dir / L"big.zip"}, dir / L"out");
+    ASSERT_TRUE(PumpUntil([&] { return archiver.AllEnded(); }, kBoundMs));
+    EXPECT_EQ(archiver.ExitCodes(), std::vector<DWORD>{1u});
+    ASSERT_EQ(window.rows().size(), 1u);
+    const InputReport& row = window.rows()[0];
+    EXPECT_EQ(row.input, dir / L"big.zip");
+    EXPECT_EQ(row.targetFolder, dir / L"out");
+    ASSERT_EQ(row.problems.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(row.problems[i].entry, tolvane::testing::Wide(entries[i].name));
+    EXPECT_GT(ReportText(row).size() * sizeof(wchar_t), 4 * 64 * 1024u);
+    EXPECT_TRUE(ReportWindows().size() == 1 && ReportWindows()[0] == window.hwnd());
+}
+
+bool SendPart(HWND window, ULONG_PTR tag, const std::string& part) {
+    COPYDATASTRUCT data{tag, static_cast<DWORD>(part.size()), const_cast<char*>(part.data())};
+    return ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == TRUE;
+}
+
+bool SendReport(HWND window, const InputReport& report, uint64_t id) {
+    for (const std::string& part : SplitReport(Serialize(report), id))
+        if (!SendPart(window, kReportPartTag, part)) return false;
+    return true;
+}
+
+// The window as the user meets it: rows arrive while they work in another window, which
+// keeps the focus; they copy a row, and clear the list.
+TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
+    OwnChannel channel;
+    HWND theirs = ::CreateWindowExW(0, L"STATIC", L"the window the user works in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(theirs);
+    ::SetForegroundWindow(theirs);
+    tolvane::testing::PumpPending();
+    ASSERT_EQ(::GetForegroundWindow(), theirs);
+
+    ReportWindow window;
+    ASSERT_TRUE(window.hwnd());
+    std::vector<InputReport> reports;
+    for (int i = 0; i < 3; ++i)
+        reports.push_back({L"2026-12-15 20:0" + std::to_wstring(i), L"C:\\in\\input" + std::to_wstring(i) + L".zip",
+                           L"C:\\out", {}, {}, true, {{ProblemKind::InputRefused, {}, L"reason " + std::to_wstring(i)}}});
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_TRUE(SendReport(window.hwnd(), reports[i], 500 + i));
+    tolvane::testing::PumpPending();
+    EXPECT_EQ(::GetForegroundWindow(), theirs);
+    EXPECT_TRUE(::IsWindowVisible(window.hwnd()));
+    ASSERT_EQ(window.rows().size(), 3u);
+    EXPECT_NE(tolvane::testing::WindowText(window.hwnd()).find(L"(3 inputs)"), std::wstring::npos);
+
+    // What is not a report part is refused and adds nothing.
+    EXPECT_FALSE(SendPart(window.hwnd(), 0x1234, SplitReport(Serialize(reports[0]), 900).front()));
+    EXPECT_FALSE(SendPart(window.hwnd(), kReportPartTag, "short"));
+    EXPECT_EQ(window.rows().size(), 3u);
+
+    HWND list = ::FindWindowExW(window.hwnd(), nullptr, L"SysListView32", nullptr);
+    LVITEMW selected{};
+    selected.stateMask = selected.state = LVIS_SELECTED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
+    ::SendMessageW(Button(window.hwnd(), L"&Copy selected"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ClipboardText(), ReportText(reports[1]) + L"\r\n");
+    EXPECT_EQ(tolvane::testing::WindowText(::FindWindowExW(window.hwnd(), nullptr, L"Edit", nullptr)),
+              ReportText(reports[1]) + L"\r\n");
+
+    ::SendMessageW(Button(window.hwnd(), L"C&lear list"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(window.rows().empty());
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_NE(tolvane::testing::WindowText(window.hwnd()).find(L"(0 inputs)"), std::wstring::npos);
+    ::DestroyWindow(theirs);
+}
+
+}  // namespace
+}  // namespace tolvane::unpack

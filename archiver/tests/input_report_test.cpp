@@ -1,0 +1,203 @@
+// A report's way from the archiver to the window, without windows: its bytes, its parts,
+// and what the user can recognise a message by.
+#include "archiver/report_window/input_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "archiver/report_window/input_label.h"
+#include "archiver/report_window/report_parts.h"
+#include "archiver/report_window/window_actions.h"
+#include "tests/support/test_support.h"
+
+namespace tolvane::unpack {
+namespace {
+
+using tolvane::testing::TempDir;
+using tolvane::testing::Utf8;
+using tolvane::testing::WriteBytes;
+
+void ExpectSame(const InputReport& a, const InputReport& b) {
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.input, b.input);
+    EXPECT_EQ(a.targetFolder, b.targetFolder);
+    EXPECT_EQ(a.subject, b.subject);
+    EXPECT_EQ(a.attachments, b.attachments);
+    EXPECT_EQ(a.refused, b.refused);
+    ASSERT_EQ(a.problems.size(), b.problems.size());
+    for (size_t i = 0; i < a.problems.size(); ++i) {
+        EXPECT_EQ(a.problems[i].kind, b.problems[i].kind);
+        EXPECT_EQ(a.problems[i].entry, b.problems[i].entry);
+        EXPECT_EQ(a.problems[i].text, b.problems[i].text);
+    }
+}
+
+InputReport ManyProblems(size_t count) {
+    InputReport report{L"2026-12-15 19:40:03", L"C:\\in\\big.zip", L"C:\\out", {}, {}, false, {}};
+    for (size_t i = 0; i < count; ++i)
+        report.problems.push_back({ProblemKind::EntryFailed, L"folder\\entry" + std::to_wstring(i) + L".bin",
+                                   L"the data is damaged (CRC mismatch)"});
+    return report;
+}
+
+std::vector<InputReport> Reports() {
+    return {
+        {},  // every field empty
+        {L"2026-12-15 19:40:03", L"C:\\Temp\\EXT1A2B.uue", L"D:\\Ünïcode ☃ target", L"Holiday photos [1/2]",
+         {L"beach.jpg", L"naïve name.png"}, false,
+         {{ProblemKind::EntryFailed, L"beach.jpg", L"the block ends before its end line"},
+          {ProblemKind::EntrySkipped, L"", L"an empty name"},
+          {ProblemKind::EntrySkipped, std::wstring(L"a\0b\r\nc", 6), L"a name with a NUL and a line break"}}},
+        {L"t", L"C:\\in\\cut.zip", L"C:\\out", {}, {}, true,
+         {{ProblemKind::InputRefused, {}, L"this is not a zip archive, or its end is missing"}}},
+        {L"t", L"x", L"y", {}, {}, false, {{ProblemKind::ArchiveDamaged, {}, L"the directory disagrees"}}},
+        ManyProblems(3000),
+    };
+}
+
+TEST(InputReportTest, EveryReportComesBackAsItWasSent) {
+    for (const InputReport& report : Reports()) {
+        SCOPED_TRACE(Utf8(report.input));
+        const std::optional<InputReport> back = Parse(Serialize(report));
+        ASSERT_TRUE(back);
+        ExpectSame(*back, report);
+    }
+}
+
+// The window takes bytes from any process of the desktop: a report cut anywhere, or with
+// anything after it, is no report.
+TEST(InputReportTest, CutOrLengthenedBytesAreRefused) {
+    const std::string bytes = Serialize(Reports()[1]);
+    for (size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(Parse(bytes.substr(0, length))) << "cut to " << length;
+    EXPECT_FALSE(Parse(bytes + '\0'));
+    std::string wrongKind = Serialize(Reports()[3]);
+    wrongKind[wrongKind.size() - 4 * 2 - 2 * 22 - 4] = 9;  // the kind of its one problem
+    EXPECT_FALSE(Parse(wrongKind));
+}
+
+TEST(InputReportTest, TheTextHasEveryProblemLineAndWhatTheMessageIsRecognisedBy) {
+    const InputReport report = Reports()[1];
+    std::wstring text = ReportText(report);
+    // Line breaks inside a problem are followed by an indent in the text; without it, the
+    // problem reads as it was.
+    for (size_t at = text.find(L"\n      "); at != std::wstring::npos; at = text.find(L"\n      ", at + 1)) text.erase(at + 1, 6);
+    for (const std::wstring& line : ProblemLines(report))
+        EXPECT_NE(text.find(line), std::wstring::npos) << Utf8(line);
+    EXPECT_NE(text.find(L"Subject: Holiday photos [1/2]; attachments: beach.jpg, naïve name.png"), std::wstring::npos)
+        << Utf8(text);
+    // Only the first line starts at the margin, even when a problem's text has line breaks.
+    const InputReport usage{L"t", L"prog -x", L"C:\\out", {}, {}, true,
+                            {{ProblemKind::InputRefused, {}, L"Unknown switch -x.\r\n\r\nUsage: prog\r\n  -e  extract"}}};
+    const std::wstring usageText = ReportText(usage);
+    for (size_t at = usageText.find(L"\r\n"); at + 2 < usageText.size(); at = usageText.find(L"\r\n", at + 2))
+        EXPECT_EQ(usageText[at + 2], L' ') << Utf8(usageText);
+    EXPECT_NE(usageText.find(L"Usage: prog"), std::wstring::npos);
+    const std::wstring big = ReportText(ManyProblems(3000));
+    EXPECT_NE(big.find(L"folder\\entry2999.bin: the data is damaged"), std::wstring::npos);
+}
+
+// Three reports of several parts each, sent by three archivers at once: their parts
+// arrive interleaved, some twice (a send retried after a timeout), and one report is sent
+// again whole (its sender was not told the window took it). Each comes out once, whole.
+TEST(ReportPartsTest, InterleavedAndRepeatedPartsGiveEachReportOnce) {
+    std::vector<std::string> reports = {Serialize(ManyProblems(3000)), Serialize(Reports()[1]),
+                                        Serialize(ManyProblems(900))};
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const std::vector<std::string> own = SplitReport(reports[i], 1000 + i);
+        if (i == 0) {
+            EXPECT_GT(own.size(), 3u);
+        }
+        parts.insert(parts.end(), own.begin(), own.end());
+        parts.push_back(own.front());
+    }
+    const std::vector<std::string> again = SplitReport(reports[2], 1002);
+    parts.insert(parts.end(), again.begin(), again.end());
+    std::mt19937 shuffle(17);
+    std::shuffle(parts.begin(), parts.end(), shuffle);
+
+    PartCollector collector;
+    std::vector<std::string> whole;
+    for (const std::string& part : parts) {
+        bool malformed = true;
+        if (std::optional<std::string> report = collector.Add(part, &malformed)) whole.push_back(*report);
+        EXPECT_FALSE(malformed);
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(whole, reports);
+}
+
+TEST(ReportPartsTest, BytesThatAreNoPartAreRefused) {
+    const std::string good = SplitReport("report", 7).front();
+    std::string countZero = good;
+    countZero[12] = 0;
+    std::string indexPastCount = good;
+    indexPastCount[8] = 1;
+    const std::string cases[] = {"", good.substr(0, 15), countZero, indexPastCount};
+    for (const std::string& part : cases) {
+        PartCollector collector;
+        bool malformed = false;
+        EXPECT_FALSE(collector.Add(part, &malformed));
+        EXPECT_TRUE(malformed) << part.size();
+    }
+}
+
+struct LabelCase {
+    const char* label;
+    std::string content;
+    std::wstring subject;
+    std::vector<std::wstring> attachments;
+};
+
+TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
+    std::string many = "Subject: lots\n\n";
+    for (int i = 0; i < 25; ++i) {
+        // Appended piece by piece: GCC 12 warns of an overlap in "literal" + std::string.
+        many += "begin 644 f";
+        many += std::to_string(i);
+        many += ".bin\n`\nend\n";
+    }
+    std::vector<std::wstring> manyNames;
+    for (int i = 0; i < 20; ++i) manyNames.push_back(L"f" + std::to_wstring(i) + L".bin");
+    manyNames.push_back(L"and 5 more");
+    const LabelCase cases[] = {
+        {"a news message, CR LF", "From: a@b\r\nSubject: Holiday photos [1/2]\r\n\r\nbegin 644 beach.jpg\r\nM\r\n`\r\nend\r\n",
+         L"Holiday photos [1/2]", {L"beach.jpg"}},
+        {"a folded subject, two blocks", "SUBJECT: part one\n\tand two\nbegin 600 a b.gif\n`\nend\nbegin 0644 c.png\n",
+         L"part one and two", {L"a b.gif", L"c.png"}},
+        {"a Subject: line inside the data is not the subject", "begin 644 x.txt\nSubject: not this\nend\n", L"", {L"x.txt"}},
+        {"not begin lines", "begin\nbegin 644\nbegin 9 x\nbeginning 644 y\nbegin 12345 z\n", L"", {}},
+        {"UTF-8 names", "Subject: Gr\xC3\xBC\xC3\x9F\x65\nbegin 644 \xE2\x98\x83.txt\n", L"Grüße", {L"☃.txt"}},
+        {"a zip archive is not read", std::string("PK\x03\x04", 4) + "Subject: x\nbegin 644 y\n", L"", {}},
+        {"many attachments", many, L"lots", manyNames},
+    };
+    for (const LabelCase& row : cases) {
+        SCOPED_TRACE(row.label);
+        TempDir dir;
+        WriteBytes(dir / L"input.uue", row.content);
+        const InputLabel label = ReadInputLabel(dir / L"input.uue");
+        EXPECT_EQ(label.subject, row.subject) << Utf8(label.subject);
+        EXPECT_EQ(label.attachments, row.attachments);
+    }
+}
+
+// A row's target folder comes from another process's report: the shell is asked to open
+// it only when it is a folder that exists, never a program or a file posing as one.
+TEST(WindowActionsTest, OnlyAnExistingFolderIsOpened) {
+    TempDir dir;
+    WriteBytes(dir / L"program.exe", "MZ");
+    const std::wstring refused[] = {dir / L"program.exe", dir / L"gone", L""};
+    for (const std::wstring& path : refused) {
+        SCOPED_TRACE(Utf8(path));
+        const std::wstring reason = OpenFolder(nullptr, path);
+        EXPECT_NE(reason.find(L"is no longer there"), std::wstring::npos) << Utf8(reason);
+    }
+    EXPECT_NE(OpenFile(nullptr, dir / L"report.log").find(L"There is no"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace tolvane::unpack
