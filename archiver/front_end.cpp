@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "archiver/failure_text.h"
 #include "archiver/unpack.h"
 #include "common/messages.h"
 #include "common/utf8.h"
@@ -164,9 +165,9 @@ int Run(const std::vector<std::wstring>& args) {
 int RunFrontEnd(const std::vector<std::wstring>& args) {
     try {
         return Run(args);
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Out of memory while reporting, say: a short line still says what failed.
-        const std::wstring text = L"tolvane_unpack failed: " + Wide(error.what());
+        const std::wstring text = L"tolvane_unpack failed: " + FailureText();
         if (QuietRequested(args))
             WriteQuietReport(text);
         else

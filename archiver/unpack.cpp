@@ -1,12 +1,12 @@
 #include "archiver/unpack.h"
 
+#include "archiver/failure_text.h"
 #include "archiver/input_file.h"
 #include "archiver/target_folder.h"
 #include "archiver/unpack_error.h"
 #include "archiver/uu_extract.h"
 #include "archiver/zip_directory.h"
 #include "archiver/zip_extract.h"
-#include "common/utf8.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -20,7 +20,7 @@ bool StartsLikeZip(const InputFile& input) {
 
 Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, const UnpackOptions& options) {
     Report report;
-    try {
+    const std::wstring failure = FailureOf([&] {
         const InputFile input(inputPath);
         TargetFolder target(targetFolder);
         if (HasZipEndRecord(input) || StartsLikeZip(input)) {
@@ -28,14 +28,8 @@ Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, c
         } else if (ExtractUuencoded(input, target, options, report) == 0) {
             throw UnpackError(L"the input is neither a zip archive nor a file holding uuencoded data");
         }
-    } catch (const UnpackError& error) {
-        report.Refused(error.text());
-    } catch (const std::bad_alloc&) {
-        report.Refused(L"not enough memory");
-    } catch (const std::exception& error) {
-        // A failure of the library or of our own logic: still reported, never silent.
-        report.Refused(L"unexpected failure (" + Wide(error.what()) + L")");
-    }
+    });
+    if (!failure.empty()) report.Refused(failure);
     return report;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "archiver/name_bytes.h"
 #include "archiver/unpack_error.h"
 
 namespace tolvane::unpack {
@@ -27,6 +28,7 @@ public:
 
     bool Has(size_t count) const { return count <= size_ - at_; }
     size_t position() const { return at_; }
+    void Rewind(size_t position) { at_ = position; }
     void Skip(size_t count) {
         Need(count);
         at_ += count;
@@ -162,19 +164,6 @@ EndRecord ReadEndRecord(const InputFile& input) {
     return end;
 }
 
-std::wstring DecodeName(std::string_view bytes, UINT codePage) {
-    if (bytes.empty()) return {};
-    const int size = static_cast<int>(bytes.size());
-    int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-    if (length <= 0) {
-        // Without the code page installed, read the bytes as Latin-1: never lose a name.
-        return std::wstring(bytes.begin(), bytes.end());
-    }
-    std::wstring name(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(codePage, 0, bytes.data(), size, name.data(), length);
-    return name;
-}
-
 FILETIME FromUnixTime(int64_t seconds) {
     const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600ll) * 10000000ull;
     return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -237,39 +226,91 @@ ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCo
     return found;
 }
 
-ZipEntry ReadCentralHeader(FieldReader& fields) {
-    if (!fields.Has(kCentralHeaderSize)) throw UnpackError(L"the archive's directory is cut short");
-    if (fields.U32() != kCentralSignature) throw UnpackError(L"the archive's directory is damaged (bad signature)");
-    ZipEntry entry;
-    entry.versionMadeBy = fields.U16();
+// One central header as it stands: its fixed fields and the variable parts after them.
+struct CentralHeader {
+    uint16_t versionMadeBy = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint32_t externalAttributes = 0;
+    uint32_t localHeaderOffset = 0;
+    std::string name;
+    std::string extra;
+};
+
+// The whole central header at the reader's position, moving past it; nothing (and the
+// position unchanged) when no header starts there or it runs past the end of the bytes.
+std::optional<CentralHeader> NextCentralHeader(FieldReader& fields) {
+    const size_t start = fields.position();
+    if (!fields.Has(kCentralHeaderSize) || fields.U32() != kCentralSignature) {
+        fields.Rewind(start);
+        return std::nullopt;
+    }
+    CentralHeader header;
+    header.versionMadeBy = fields.U16();
     fields.Skip(2);
-    entry.flags = fields.U16();
-    entry.method = fields.U16();
-    entry.dosTime = fields.U16();
-    entry.dosDate = fields.U16();
-    entry.crc = fields.U32();
-    const uint32_t rawCompressed = fields.U32();
-    const uint32_t rawUncompressed = fields.U32();
+    header.flags = fields.U16();
+    header.method = fields.U16();
+    header.dosTime = fields.U16();
+    header.dosDate = fields.U16();
+    header.crc = fields.U32();
+    header.compressedSize = fields.U32();
+    header.uncompressedSize = fields.U32();
     const uint16_t nameSize = fields.U16();
     const uint16_t extraSize = fields.U16();
     const uint16_t commentSize = fields.U16();
     fields.Skip(2 + 2);
-    entry.externalAttributes = fields.U32();
-    const uint32_t rawOffset = fields.U32();
-    entry.compressedSize = rawCompressed;
-    entry.uncompressedSize = rawUncompressed;
-    entry.localHeaderOffset = rawOffset;
-    entry.rawName = fields.Bytes(nameSize);
-    const std::string extra = fields.Bytes(extraSize);
+    header.externalAttributes = fields.U32();
+    header.localHeaderOffset = fields.U32();
+    if (!fields.Has(size_t{nameSize} + extraSize + commentSize)) {
+        fields.Rewind(start);
+        return std::nullopt;
+    }
+    header.name = fields.Bytes(nameSize);
+    header.extra = fields.Bytes(extraSize);
     fields.Skip(commentSize);
+    return header;
+}
 
-    const ExtraFields extras = ReadExtras(extra, entry, rawCompressed, rawUncompressed, rawOffset);
+// The chain of whole central headers from the start of bytes, and how many bytes it takes.
+struct HeaderChain {
+    std::vector<CentralHeader> headers;
+    size_t length = 0;
+};
+
+HeaderChain WalkCentralHeaders(const std::vector<unsigned char>& bytes) {
+    HeaderChain chain;
+    FieldReader fields(bytes.data(), bytes.size());
+    while (std::optional<CentralHeader> header = NextCentralHeader(fields)) chain.headers.push_back(std::move(*header));
+    chain.length = fields.position();
+    return chain;
+}
+
+ZipEntry EntryFrom(const CentralHeader& header) {
+    ZipEntry entry;
+    entry.versionMadeBy = header.versionMadeBy;
+    entry.flags = header.flags;
+    entry.method = header.method;
+    entry.dosTime = header.dosTime;
+    entry.dosDate = header.dosDate;
+    entry.crc = header.crc;
+    entry.externalAttributes = header.externalAttributes;
+    entry.compressedSize = header.compressedSize;
+    entry.uncompressedSize = header.uncompressedSize;
+    entry.localHeaderOffset = header.localHeaderOffset;
+    entry.rawName = header.name;
+    const ExtraFields extras =
+        ReadExtras(header.extra, entry, header.compressedSize, header.uncompressedSize, header.localHeaderOffset);
     if (entry.flags & 0x0800)
-        entry.name = DecodeName(entry.rawName, CP_UTF8);
+        entry.name = NameFromBytes(entry.rawName, NameEncoding::Utf8);
     else if (extras.unicodePath)
-        entry.name = DecodeName(*extras.unicodePath, CP_UTF8);
+        entry.name = NameFromBytes(*extras.unicodePath, NameEncoding::Utf8);
     else
-        entry.name = DecodeName(entry.rawName, 437);
+        entry.name = NameFromBytes(entry.rawName, NameEncoding::CodePage437);
     return entry;
 }
 
@@ -284,29 +325,12 @@ bool IsSignatureRecordAt(const std::vector<unsigned char>& bytes, size_t at) {
     return at + 6 + (bytes[at + 4] | (bytes[at + 5] << 8)) == bytes.size();
 }
 
-// The length of the whole central header at at, or 0 when none starts there or it runs
-// past the end of bytes.
-size_t HeaderLengthAt(const std::vector<unsigned char>& bytes, size_t at) {
-    if (!HasSignatureAt(bytes, at, kCentralSignature) || bytes.size() - at < kCentralHeaderSize) return 0;
-    const unsigned char* header = &bytes[at];
-    const size_t length = kCentralHeaderSize + (header[28] | (header[29] << 8)) + (header[30] | (header[31] << 8)) +
-                          (header[32] | (header[33] << 8));
-    return length <= bytes.size() - at ? length : 0;
-}
-
-// How many bytes the chain of whole central headers from the start of bytes takes.
-size_t HeadersLength(const std::vector<unsigned char>& bytes) {
-    size_t used = 0;
-    while (const size_t length = HeaderLengthAt(bytes, used)) used += length;
-    return used;
-}
-
 // How far a chain of central headers starting at start reaches towards end.
 uint64_t HeadersReach(const InputFile& input, uint64_t start, uint64_t end) {
     if (end - start > kMaxDirectorySize) return start;
     std::vector<unsigned char> bytes(static_cast<size_t>(end - start));
     if (!input.ReadAt(start, bytes.data(), bytes.size())) return start;
-    return start + HeadersLength(bytes);
+    return start + WalkCentralHeaders(bytes).length;
 }
 
 struct DirectoryStart {
@@ -389,9 +413,10 @@ ZipDirectory ReadZipDirectory(const InputFile& input) {
     // Every header that is there, whatever the end records count (as Info-ZIP and
     // Python's zipfile read them): a count or size that disagrees is reported, never
     // taken as a reason to leave entries out.
-    const size_t used = HeadersLength(bytes);
-    FieldReader fields(bytes.data(), used);
-    while (fields.position() < used) directory.entries.push_back(ReadCentralHeader(fields));
+    const HeaderChain chain = WalkCentralHeaders(bytes);
+    const size_t used = chain.length;
+    directory.entries.reserve(chain.headers.size());
+    for (const CentralHeader& header : chain.headers) directory.entries.push_back(EntryFrom(header));
     for (ZipEntry& entry : directory.entries) {
         if (entry.localHeaderOffset > UINT64_MAX - start->shift) throw UnpackError(L"an entry's offset is wrong");
         entry.localHeaderOffset += start->shift;

@@ -140,7 +140,7 @@ TEST(ZipHostileTest, DamagedArchivesNeverHurtExistingFiles) {
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
         EXPECT_NE(report.problems[0].Line().find(row.reason), std::wstring::npos) << Utf8(report.problems[0].Line());
         if (row.outcome == Outcome::EntryFailed) {
-            EXPECT_EQ(report.problems[0].rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0].Line());
+            EXPECT_EQ(report.problems[0].Line().rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0].Line());
         }
     }
 }

@@ -36,7 +36,7 @@ class Expectation:
     def __init__(self, source, entries, readers):
         self.source = source        # which oracle decided; None when none could
         self.entries = entries      # in input order
-        self.readers = readers      # how the oracle's readers compared
+        self.readers = readers      # how the oracle's readers compared: [(class, detail)]
         self.files = {}             # key -> data of the last good entry on that path
         self.candidates = {}        # key -> data of every good entry on that path
         self.dirs = set()

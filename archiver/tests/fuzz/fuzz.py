@@ -2,13 +2,13 @@
 messages, each unpacked by the program under Wine and checked against an oracle
 (zipfile and unzip for zip, binascii for uuencode; see zip_oracle.py and uu_cases.py).
 
-  fuzz.py --exe tolvane_unpack.exe --cases DIR
+  fuzz.py --exe tolvane_unpack.exe --cases DIR --save BUILD_DIR
 
 Time-bounded (FUZZ_SECONDS, 60 by default) and seeded (FUZZ_SEED; a fixed one by default,
 so the test command's run is the same from one run to the next; FUZZ_SEED=random for a
 fresh one, printed, as for longer runs that look for new failures). First replays every saved case in DIR; then fuzzes. A case that breaks a
-rule is saved in DIR (input, and a .json with seed, mutations and what failed) when it
-shows a kind of failure no saved case shows yet. Prints the count of each outcome and
+rule is saved in BUILD_DIR (input, and a .json with seed, mutations and what failed) when
+it shows a kind of failure no saved case shows yet, with a line saying how to keep it. Prints the count of each outcome and
 one line per violation; exits 1 when there was any.
 """
 
@@ -16,7 +16,6 @@ import argparse
 import json
 import os
 import random
-import re
 import shutil
 import sys
 import tempfile
@@ -66,7 +65,7 @@ class Checker:
         return 4 if len(keys) != len(set(keys)) else 2
 
     def check(self, case):
-        """(outcome, readers note, [(kind, text)]) for one case."""
+        """(outcome, [(readers class, detail)], [(kind, text)]) for one case."""
         self.count += 1
         case_dir = os.path.join(self.sandbox, 'case%d' % self.count)
         os.makedirs(os.path.join(case_dir, 'input'))
@@ -100,19 +99,6 @@ class Checker:
         return outcome, expectation.readers, found
 
 
-def readers_classes(note):
-    """The classes of a zip oracle's note, for counting."""
-    if note.startswith('disagree: '):
-        return ['disagree: ' + re.sub(r' \(exit \w+\)', '', part) for part in note[10:].split('; ')]
-    if note.startswith('zipfile refused the archive'):
-        return ['zipfile refused the archive, unzip read it']
-    if note.startswith('no oracle: zipfile'):
-        return ['no oracle: both refused the archive']
-    if note.startswith('no oracle'):
-        return [note.split(' (')[0]]
-    return [note]
-
-
 def shown(path):
     """A path in the repository as the repository names it."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -120,8 +106,13 @@ def shown(path):
 
 
 class Fixtures:
-    def __init__(self, folder):
+    """The saved failing cases: replayed from the checkout's folder; new ones are written
+    to a folder in the build tree, never into the checkout (a developer copies one there
+    to keep it)."""
+
+    def __init__(self, folder, save_folder):
         self.folder = folder
+        self.save_folder = save_folder
         self.known = {}  # violation kind -> fixture path
         self.saved = 0
 
@@ -149,21 +140,23 @@ class Fixtures:
         if not new_kinds or self.saved >= MAX_NEW_FIXTURES:
             kind = found[0][0]
             return None, self.known.get(kind)
-        os.makedirs(self.folder, exist_ok=True)
+        os.makedirs(self.save_folder, exist_ok=True)
         stem = '%s-%s-%s-%d' % (case.kind, new_kinds[0], case.seed, case.index)
         extension = '.zip' if case.kind == 'zip' else '.uue'
-        with open(os.path.join(self.folder, stem + extension), 'wb') as f:
+        with open(os.path.join(self.save_folder, stem + extension), 'wb') as f:
             f.write(case.data)
         meta = {'kind': case.kind, 'input': stem + extension, 'seed': case.seed, 'case': case.index,
                 'origin': case.origin, 'mutations': case.mutations, 'kinds': sorted({k for k, _ in found}),
                 'violations': [text for _, text in found]}
-        with open(os.path.join(self.folder, stem + '.json'), 'w') as f:
+        with open(os.path.join(self.save_folder, stem + '.json'), 'w') as f:
             json.dump(meta, f, indent=1, ensure_ascii=True)
             f.write('\n')
-        path = shown(os.path.join(self.folder, stem + extension))
+        path = os.path.join(self.save_folder, stem + extension)
         for kind, _ in found:
             self.known.setdefault(kind, path)
         self.saved += 1
+        print('fuzz: to keep it as a fixture: cp %s %s %s/' % (path, os.path.join(self.save_folder, stem + '.json'),
+                                                               shown(self.folder)), flush=True)
         return path, None
 
 
@@ -199,7 +192,8 @@ DEFAULT_SEED = '20261215'
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--exe', required=True)
-    parser.add_argument('--cases', required=True, help='folder of saved failing cases')
+    parser.add_argument('--cases', required=True, help='folder of saved failing cases, replayed first')
+    parser.add_argument('--save', required=True, help='folder for new failing cases (in the build tree)')
     args = parser.parse_args()
     seconds = float(os.environ.get('FUZZ_SECONDS', '60'))
     seed = os.environ.get('FUZZ_SEED') or DEFAULT_SEED
@@ -217,7 +211,7 @@ def main():
         if not program_works(wine, scratch):
             return 2
         checker = Checker(wine, sandbox)
-        fixtures = Fixtures(args.cases)
+        fixtures = Fixtures(args.cases, args.save)
         outcomes = {'replay': Counter(), 'zip': Counter(), 'uu': Counter()}
         readers = Counter()
 
@@ -237,11 +231,11 @@ def main():
             outcome, note, found = checker.check(case)
             outcomes[kind][outcome] += 1
             if kind == 'zip':
-                readers.update(readers_classes(note))
+                readers.update(cls for cls, _ in note)
             if found:
                 try:
                     saved, known = fixtures.save(case, found)
-                except OSError as error:  # a read-only checkout: report, do not stop
+                except OSError as error:  # a full or read-only disk: report, do not stop
                     saved, known = None, 'nothing: cannot save (%s)' % error
                 where = ('saved as %s' % saved) if saved else ('same kind as %s' % known if known else 'not saved')
                 for _, text in found:

@@ -121,8 +121,7 @@ def expect(data):
                 carried = line
                 break
             decoded += part
-    readers = 'blocks' if entries else 'no blocks'
-    return Expectation('binascii', entries, readers)
+    return Expectation('binascii', entries, [('blocks' if entries else 'no blocks', '')])
 
 
 def encode_block(rng, name, payload):

@@ -5,7 +5,6 @@ None when it does not apply to this archive (then another is drawn). The layout 
 found once per archive by locate(); it only needs to be good enough to aim at fields.
 """
 
-import struct
 import zlib
 
 EOCD = b'PK\x05\x06'
@@ -24,6 +23,14 @@ LOCAL_FIELDS = {
     'flags': (6, 2), 'method': (8, 2), 'crc': (14, 4), 'compressed-size': (18, 4),
     'uncompressed-size': (22, 4), 'name-length': (26, 2), 'extra-length': (28, 2),
 }
+EOCD_FIELDS = {
+    'entries-on-disk': (8, 2), 'entries-total': (10, 2), 'size': (12, 4), 'offset': (16, 4),
+    'comment-length': (20, 2),
+}
+ZIP64_EOCD_FIELDS = {'entries-on-disk': (24, 8), 'entries-total': (32, 8)}
+CENTRAL_SIZE = 46
+EOCD_SIZE = 22
+LOCAL_SIZE = 30
 
 
 class Entry:
@@ -39,26 +46,19 @@ class Layout:
         self.entries = entries
 
 
-def _u16(data, at):
-    return struct.unpack_from('<H', data, at)[0]
-
-
-def _u32(data, at):
-    return struct.unpack_from('<I', data, at)[0]
-
-
 def locate(data):
     """The end record and each central header with its local header, or None."""
     eocd = data.rfind(EOCD)
-    if eocd < 0 or eocd + 22 > len(data):
+    if eocd < 0 or eocd + EOCD_SIZE > len(data):
         return None
     entries = []
     at = data.find(CENTRAL)
-    while 0 <= at and at + 46 <= len(data) and data[at:at + 4] == CENTRAL:
-        name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
-        name = bytes(data[at + 46:at + 46 + name_length])
-        entries.append(Entry(at, None, name))
-        at += 46 + name_length + extra_length + comment_length
+    while 0 <= at and at + CENTRAL_SIZE <= len(data) and data[at:at + 4] == CENTRAL:
+        header = Entry(at, None, b'')
+        name_length = _central(data, header, 'name-length')
+        header.name = bytes(data[at + CENTRAL_SIZE:at + CENTRAL_SIZE + name_length])
+        entries.append(header)
+        at += CENTRAL_SIZE + name_length + _central(data, header, 'extra-length') + _central(data, header, 'comment-length')
     # Local headers by their names, in order (offsets may be shifted by a stub).
     search = 0
     for entry in entries:
@@ -77,6 +77,29 @@ def _set(data, at, size, value):
 
 def _get(data, at, size):
     return int.from_bytes(data[at:at + size], 'little')
+
+
+def _field(data, base, table, field):
+    at, size = table[field]
+    return _get(data, base + at, size)
+
+
+def _set_field(data, base, table, field, value):
+    at, size = table[field]
+    _set(data, base + at, size, value)
+
+
+def _central(data, entry, field):
+    return _field(data, entry.central, CD_FIELDS, field)
+
+
+def _local(data, entry, field):
+    return _field(data, entry.local, LOCAL_FIELDS, field)
+
+
+def _data_start(data, entry):
+    """Where an entry's data starts, by its local header."""
+    return entry.local + LOCAL_SIZE + _local(data, entry, 'name-length') + _local(data, entry, 'extra-length')
 
 
 def _pick_entry(rng, layout, need_local=False):
@@ -117,16 +140,16 @@ def change_counts(rng, data, layout):
     real = len(layout.entries)
     count = rng.choice([real - 1, real - 2, 0, real + 1, real + rng.randint(2, 100), 0xFFFF])
     count = max(0, min(count, 0xFFFF))
-    fields = rng.choice([(8,), (10,), (8, 10)])
+    fields = rng.choice([('entries-on-disk',), ('entries-total',), ('entries-on-disk', 'entries-total')])
     for field in fields:
-        _set(out, layout.eocd + field, 2, count)
-    which = {(8,): 'on this disk', (10,): 'in all', (8, 10): 'on this disk and in all'}[fields]
+        _set_field(out, layout.eocd, EOCD_FIELDS, field, count)
+    which = ' and '.join(fields)
     # zip64 archives keep the counts in their zip64 end record too.
     zip64 = bytes(out).rfind(b'PK\x06\x06', 0, layout.eocd)
     if zip64 >= 0 and rng.random() < 0.7:
-        _set(out, zip64 + 24, 8, count)
-        _set(out, zip64 + 32, 8, count)
-    return bytes(out), 'end record count of entries %s: %d (real %d)' % (which, count, real)
+        for field in ZIP64_EOCD_FIELDS:
+            _set_field(out, zip64, ZIP64_EOCD_FIELDS, field, count)
+    return bytes(out), 'end record %s: %d (real %d)' % (which, count, real)
 
 
 def change_directory_fields(rng, data, layout):
@@ -134,7 +157,7 @@ def change_directory_fields(rng, data, layout):
         return None
     out = bytearray(data)
     field = rng.choice(['size', 'offset', 'comment-length'])
-    at, size = {'size': (12, 4), 'offset': (16, 4), 'comment-length': (20, 2)}[field]
+    at, size = EOCD_FIELDS[field]
     old = _get(out, layout.eocd + at, size)
     new = _number_change(rng, old, size)
     _set(out, layout.eocd + at, size, new)
@@ -181,8 +204,7 @@ def corrupt_crc(rng, data, layout):
     if not entry:
         return None
     out = bytearray(data)
-    at = entry.central + 16
-    _set(out, at, 4, _get(out, at, 4) ^ (1 << rng.randrange(32)))
+    _set_field(out, entry.central, CD_FIELDS, 'crc', _central(data, entry, 'crc') ^ (1 << rng.randrange(32)))
     return bytes(out), 'central CRC of %r flipped' % entry.name
 
 
@@ -190,9 +212,10 @@ def _rename(data, layout, entry, new_name):
     """Writes new_name (same length) over the entry's name in both headers."""
     out = bytearray(data)
     assert len(new_name) == len(entry.name)
-    out[entry.central + 46:entry.central + 46 + len(new_name)] = new_name
-    if entry.local is not None and data[entry.local + 30:entry.local + 30 + len(entry.name)] == entry.name:
-        out[entry.local + 30:entry.local + 30 + len(new_name)] = new_name
+    out[entry.central + CENTRAL_SIZE:entry.central + CENTRAL_SIZE + len(new_name)] = new_name
+    local_name = entry.local + LOCAL_SIZE if entry.local is not None else None
+    if local_name is not None and data[local_name:local_name + len(entry.name)] == entry.name:
+        out[local_name:local_name + len(new_name)] = new_name
     return bytes(out)
 
 
@@ -209,7 +232,7 @@ def collide_names(rng, data, layout):
     if rng.random() < 0.5:
         # The largest entry as the one collided with: when it comes first on the path,
         # the order the two are written in matters most.
-        first = max(files, key=lambda e: _u32(data, e.central + 24))
+        first = max(files, key=lambda e: _central(data, e, 'uncompressed-size'))
         second = rng.choice([e for e in files if e is not first])
     kind = rng.choice(['case', 'same', 'backslash'])
     if kind == 'same':
@@ -242,19 +265,20 @@ def duplicate_entry(rng, data, layout):
     if not entry:
         return None
     start = entry.central
-    name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, start + 28)
-    header = bytearray(data[start:start + 46 + name_length + extra_length + comment_length])
+    name_length = _central(data, entry, 'name-length')
+    length = CENTRAL_SIZE + name_length + _central(data, entry, 'extra-length') + _central(data, entry, 'comment-length')
+    header = bytearray(data[start:start + length])
     variant = rng.choice(['same', 'case'])
     if variant == 'case':
-        header[46:46 + name_length] = bytes(header[46:46 + name_length]).swapcase()
+        header[CENTRAL_SIZE:CENTRAL_SIZE + name_length] = bytes(header[CENTRAL_SIZE:CENTRAL_SIZE + name_length]).swapcase()
     if data.rfind(b'PK\x06\x06', 0, layout.eocd) >= 0:
         return None  # the zip64 records would need the same care; not worth it
     out = bytearray(data)
     out[layout.eocd:layout.eocd] = header
     eocd = layout.eocd + len(header)
-    for field in (8, 10):
-        _set(out, eocd + field, 2, _get(out, eocd + field, 2) + 1)
-    _set(out, eocd + 12, 4, _get(out, eocd + 12, 4) + len(header))
+    for field in ('entries-on-disk', 'entries-total'):
+        _set_field(out, eocd, EOCD_FIELDS, field, _field(out, eocd, EOCD_FIELDS, field) + 1)
+    _set_field(out, eocd, EOCD_FIELDS, 'size', _field(out, eocd, EOCD_FIELDS, 'size') + len(header))
     return bytes(out), 'added a %s-name copy of the central header of %r (overlapping data)' % (variant,
                                                                                               entry.name)
 
@@ -265,7 +289,7 @@ def overlap_data(rng, data, layout):
         return None
     first, second = rng.sample(layout.entries, 2)
     out = bytearray(data)
-    _set(out, second.central + 42, 4, _get(out, first.central + 42, 4))
+    _set_field(out, second.central, CD_FIELDS, 'local-offset', _central(data, first, 'local-offset'))
     return bytes(out), 'local offset of %r set to that of %r' % (second.name, first.name)
 
 
@@ -292,12 +316,12 @@ def corrupt_deflate(rng, data, layout):
     """Changes a byte inside a deflated entry's data and fixes nothing else."""
     if not layout:
         return None
-    deflated = [e for e in layout.entries if e.local is not None and _u16(data, e.local + 8) == 8]
+    deflated = [e for e in layout.entries if e.local is not None and _local(data, e, 'method') == 8]
     if not deflated:
         return None
     entry = rng.choice(deflated)
-    start = entry.local + 30 + _u16(data, entry.local + 26) + _u16(data, entry.local + 28)
-    size = _u32(data, entry.central + 20)
+    start = _data_start(data, entry)
+    size = _central(data, entry, 'compressed-size')
     if size == 0 or size == 0xFFFFFFFF or start + size > len(data):
         return None
     out = bytearray(data)
@@ -311,18 +335,18 @@ def recompute_crc_after_flip(rng, data, layout):
     checks out, which every reader must take as written."""
     if not layout:
         return None
-    stored = [e for e in layout.entries if e.local is not None and _u16(data, e.local + 8) == 0
-              and _u32(data, e.central + 20) not in (0, 0xFFFFFFFF) and not (_u16(data, e.central + 8) & 8)]
+    stored = [e for e in layout.entries if e.local is not None and _local(data, e, 'method') == 0
+              and _central(data, e, 'compressed-size') not in (0, 0xFFFFFFFF) and not (_central(data, e, 'flags') & 8)]
     if not stored:
         return None
     entry = rng.choice(stored)
-    start = entry.local + 30 + _u16(data, entry.local + 26) + _u16(data, entry.local + 28)
-    size = _u32(data, entry.central + 20)
+    start = _data_start(data, entry)
+    size = _central(data, entry, 'compressed-size')
     out = bytearray(data)
     out[start + rng.randrange(size)] ^= rng.randint(1, 255)
     crc = zlib.crc32(bytes(out[start:start + size]))
-    _set(out, entry.central + 16, 4, crc)
-    _set(out, entry.local + 14, 4, crc)
+    _set_field(out, entry.central, CD_FIELDS, 'crc', crc)
+    _set_field(out, entry.local, LOCAL_FIELDS, 'crc', crc)
     return bytes(out), 'stored data of %r changed with its CRC made to match' % entry.name
 
 

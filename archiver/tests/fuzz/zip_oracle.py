@@ -170,26 +170,27 @@ def _from_zipfile(zf, unzip_files):
 
 
 def _compare_readers(entries, unzip_code, unzip_files):
-    """'agree', or 'disagree: ' and what differed. Entries an exact duplicate later in
-    the directory replaced are left out: unzip overwrote them."""
-    notes = set()
+    """[('agree', '')], or one ('disagree: ...', detail) for each way they differed.
+    Entries an exact duplicate later in the directory replaced are left out: unzip
+    overwrote them."""
+    notes = {}
     for i, entry in enumerate(entries):
         if entry.folder or any(e.name == entry.name for e in entries[i + 1:]):
             continue
         if entry.zipfile_good and not entry.unzip_good:
-            notes.add('unzip gave no good data for an entry zipfile read')
+            notes.setdefault('disagree: unzip gave no good data for an entry zipfile read', entry.name)
         elif entry.unzip_good and not entry.zipfile_good:
-            notes.add('zipfile refused an entry unzip read with a good CRC')
+            notes.setdefault('disagree: zipfile refused an entry unzip read with a good CRC', entry.name)
     good = {}
     for entry in entries:
         if entry.content is not None:
             good.setdefault(entry.key, []).append(entry.content)
     for rel, data in unzip_files.items():
         if data not in good.get(windows_key(rel), []):
-            notes.add('unzip wrote a file with damaged data')
+            notes.setdefault('disagree: unzip wrote a file with damaged data', rel)
     if unzip_code not in (0, 1) and not notes:
-        notes.add('unzip reported errors (exit %s) for data that checks out' % unzip_code)
-    return 'agree' if not notes else 'disagree: ' + '; '.join(sorted(notes))
+        notes['disagree: unzip reported errors for data that checks out'] = 'exit %s' % unzip_code
+    return sorted(notes.items()) or [('agree', '')]
 
 
 def _from_unzip(path, unzip_code, unzip_files):
@@ -226,14 +227,15 @@ def expect(path, scratch):
         with zipfile.ZipFile(path) as zf:
             listed, present = len(zf.infolist()), _central_header_signatures(path)
             if listed < present:  # rule 8
-                return Expectation(None, [], 'no oracle: central headers beyond the directory size '
-                                   '(zipfile lists %d of %d; unzip exit %s)' % (listed, present, unzip_code))
+                return Expectation(None, [], [('no oracle: central headers beyond the directory size',
+                                               'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
             entries = _from_zipfile(zf, unzip_files)
     except UnicodeDecodeError as error:
-        return Expectation(None, [], 'no oracle: a name flagged UTF-8 is not (%s)' % error)
+        return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
         entries = _from_unzip(path, unzip_code, unzip_files)
         if entries is None:
-            return Expectation(None, [], 'no oracle: zipfile: %s; unzip exit %s' % (error, unzip_code))
-        return Expectation('unzip', entries, 'zipfile refused the archive (%s); unzip read it' % error)
+            return Expectation(None, [], [('no oracle: both refused the archive',
+                                           'zipfile: %s; unzip exit %s' % (error, unzip_code))])
+        return Expectation('unzip', entries, [('zipfile refused the archive, unzip read it', str(error))])
     return Expectation('zipfile', entries, _compare_readers(entries, unzip_code, unzip_files))

@@ -1,0 +1,12 @@
+#pragma once
+// Method 8: deflate (RFC 1951), by zlib's inflate.
+
+#include <memory>
+
+#include "archiver/codecs/decoder.h"
+
+namespace tolvane::unpack {
+
+std::unique_ptr<Decoder> MakeDeflateDecoder();
+
+}  // namespace tolvane::unpack

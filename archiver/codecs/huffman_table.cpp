@@ -1,0 +1,60 @@
+#include "archiver/codecs/huffman_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tolvane::unpack {
+namespace {
+
+unsigned Reversed(unsigned code, unsigned length) {
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < length; ++i, code >>= 1) reversed = (reversed << 1) | (code & 1);
+    return reversed;
+}
+
+}  // namespace
+
+bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits) {
+    std::array<unsigned, kMaxCodeLength + 1> count{};
+    for (const uint8_t length : lengths) ++count[length];
+    count[0] = 0;
+    longest_ = 0;
+    int room = 1;
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
+        room = room * 2 - static_cast<int>(count[length]);
+        if (room < 0) return false;
+        if (count[length]) longest_ = length;
+    }
+    // Canonical codes: by length, then by symbol.
+    std::array<unsigned, kMaxCodeLength + 2> next{};
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length) next[length + 1] = (next[length] + count[length]) << 1;
+
+    primaryBits_ = std::min(primaryBits, std::max(longest_, 1u));
+    primaryMask_ = (uint64_t{1} << primaryBits_) - 1;
+    const unsigned subBits = longest_ > primaryBits_ ? longest_ - primaryBits_ : 0;
+    subMask_ = (uint64_t{1} << subBits) - 1;
+    entries_.assign(size_t{1} << primaryBits_, 0);
+
+    for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+        const unsigned length = lengths[symbol];
+        if (length == 0) continue;
+        const unsigned code = Reversed(next[length]++, length);
+        const uint32_t leaf = (static_cast<uint32_t>(length) << 16) | symbol;
+        if (length <= primaryBits_) {
+            for (size_t at = code; at < (size_t{1} << primaryBits_); at += size_t{1} << length) entries_[at] = leaf;
+            continue;
+        }
+        const unsigned prefix = code & static_cast<unsigned>(primaryMask_);
+        if (!(entries_[prefix] & kLink)) {
+            entries_[prefix] = kLink | (primaryBits_ << 16) | static_cast<uint32_t>(entries_.size());
+            entries_.resize(entries_.size() + (size_t{1} << subBits), 0);
+        }
+        const size_t base = entries_[prefix] & 0xFFFF;
+        const unsigned rest = length - primaryBits_;
+        for (size_t at = code >> primaryBits_; at < (size_t{1} << subBits); at += size_t{1} << rest)
+            entries_[base + at] = leaf;
+    }
+    return true;
+}
+
+}  // namespace tolvane::unpack

@@ -1,0 +1,48 @@
+#pragma once
+// Every failure's wording, in one place. Code that fails throws UnpackError (unpack_error.h);
+// code that catches, whatever its reach (an entry, a block, the input, the program), asks
+// FailureText for the words, so an exception reads the same wherever it is caught and every
+// scope catches the same kinds.
+
+#include <cstdint>
+#include <string>
+
+#include "archiver/unpack_error.h"
+
+namespace tolvane::unpack {
+
+// What can be wrong with an entry's data, whichever method decodes it.
+enum class DataFault {
+    Damaged,              // the compressed data breaks its method's rules
+    EndsEarly,            // the compressed data stops before its stream ends
+    CutShort,             // the archive holds fewer bytes than the entry's compressed size
+    StoredSizesDiffer,    // a stored entry whose two sizes disagree
+    PastDeclaredSize,     // decodes to more than its declared size (a zip bomb, or damage)
+    ShorterThanDeclared,  // decodes to less than its declared size
+    CrcMismatch,
+    NoMemoryToDecode,     // the decoder could not get its memory
+    DecoderWontStart,     // a library's decoder refused to start
+};
+
+UnpackError DataError(DataFault fault);
+
+// The refusal for an entry whose method the archiver does not read.
+std::wstring UnsupportedMethodText(uint16_t method);
+
+// The words for the exception being handled: call it only inside a catch block. An
+// UnpackError gives its own text; running out of memory and any other exception (a
+// failure of a library or of our own logic) get theirs, so nothing fails silently.
+std::wstring FailureText();
+
+// Runs work and gives the text of its failure, or an empty string when it did not fail.
+template <typename Work>
+std::wstring FailureOf(Work&& work) {
+    try {
+        work();
+    } catch (...) {
+        return FailureText();
+    }
+    return {};
+}
+
+}  // namespace tolvane::unpack
