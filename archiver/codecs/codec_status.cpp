@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "archiver/failure_text.h"
+
 namespace tolvane::unpack {
 namespace {
 
-enum class Meaning { Damaged, ChecksumWrong, NoMemory, TooMuchMemory, BadSettings, Bug };
+enum class Meaning { Damaged, NoMemory, TooMuchMemory, BadSettings, Bug };
 
 Meaning Bzip2Meaning(int code) {
     switch (code) {
@@ -34,12 +36,12 @@ Meaning LzmaMeaning(int code) {
 
 Meaning ZstdMeaning(int code) {
     switch (code) {
-    case ZSTD_error_checksum_wrong: return Meaning::ChecksumWrong;
     case ZSTD_error_memory_allocation: return Meaning::NoMemory;
     case ZSTD_error_frameParameter_windowTooLarge: return Meaning::TooMuchMemory;
     case ZSTD_error_version_unsupported:
     case ZSTD_error_frameParameter_unsupported:
     case ZSTD_error_dictionary_wrong: return Meaning::BadSettings;
+    case ZSTD_error_checksum_wrong:
     case ZSTD_error_GENERIC:
     case ZSTD_error_prefix_unknown:
     case ZSTD_error_corruption_detected:
@@ -73,8 +75,7 @@ UnpackError CodecFailure(CodecLibrary library, int code) {
     case CodecLibrary::Ppmd: break;
     }
     switch (meaning) {
-    case Meaning::Damaged: return UnpackError(L"its compressed data is damaged");
-    case Meaning::ChecksumWrong: return UnpackError(L"its compressed data does not match its checksum: the data is damaged");
+    case Meaning::Damaged: return DataError(DataFault::Damaged);
     case Meaning::NoMemory: return CodecNoMemory();
     case Meaning::TooMuchMemory:
         return UnpackError(L"it needs more memory to decompress than the archiver allows (" +
@@ -86,9 +87,9 @@ UnpackError CodecFailure(CodecLibrary library, int code) {
                        std::to_wstring(code) + L")");
 }
 
-UnpackError CodecNoMemory() { return UnpackError(L"not enough memory to decompress it"); }
+UnpackError CodecNoMemory() { return DataError(DataFault::NoMemoryToDecode); }
 
-UnpackError CodecEndsEarly() { return UnpackError(L"its compressed data ends early"); }
+UnpackError CodecEndsEarly() { return DataError(DataFault::EndsEarly); }
 
 UnpackError CodecBadSettings() {
     return UnpackError(L"its compression settings are damaged or not of a kind the archiver reads; not extracted");

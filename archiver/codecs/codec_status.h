@@ -1,6 +1,7 @@
 #pragma once
-// The compression libraries' status codes, and our own decoders' refusals, turned into
-// report text in one place: the decoders throw what these give and word nothing themselves.
+// The compression libraries' status codes, and the library-backed decoders' refusals,
+// turned into failures: the decoders throw what these give and word nothing themselves.
+// Faults every method shares take their words from failure_text.h.
 
 #include <cstdint>
 

@@ -260,5 +260,28 @@ TEST_F(CodecTest, LzmaWindowFollowsTheEntrysSize) {
     EXPECT_TRUE(Decode(*found, data) == found->Original());
 }
 
+// The zips themselves, through the zip reader: every entry of every method comes out as
+// the tool that wrote it put it in.
+TEST_F(CodecTest, ZipsOfEveryMethodUnpack) {
+    const testing::Tree originals = testing::Snapshot(FixtureDir() + L"\\originals");
+    unsigned zips = 0;
+    for (const std::wstring& name : tolvane::testing::ListDir(FixtureDir())) {
+        if (!name.ends_with(L".zip")) continue;
+        SCOPED_TRACE(Utf8(name));
+        ++zips;
+        testing::Sandbox sandbox;
+        const Report report = sandbox.Unpack(tolvane::testing::ReadBytes(FixtureDir() + L"\\" + name));
+        EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+        const testing::Tree inside = sandbox.Inside();
+        for (const auto& [path, contents] : inside) {
+            SCOPED_TRACE(Utf8(path));
+            ASSERT_TRUE(originals.contains(path));
+            EXPECT_TRUE(originals.at(path) == contents);
+        }
+        EXPECT_GE(inside.size(), 3u);
+    }
+    EXPECT_GT(zips, 0u);
+}
+
 }  // namespace
 }  // namespace tolvane::unpack
