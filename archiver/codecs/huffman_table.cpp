@@ -16,7 +16,10 @@ unsigned Reversed(unsigned code, unsigned length) {
 
 bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits) {
     std::array<unsigned, kMaxCodeLength + 1> count{};
-    for (const uint8_t length : lengths) ++count[length];
+    for (const uint8_t length : lengths) {
+        if (length > kMaxCodeLength) return false;
+        ++count[length];
+    }
     count[0] = 0;
     longest_ = 0;
     int room = 1;
@@ -32,6 +35,7 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits)
     primaryBits_ = std::min(primaryBits, std::max(longest_, 1u));
     primaryMask_ = (uint64_t{1} << primaryBits_) - 1;
     const unsigned subBits = longest_ > primaryBits_ ? longest_ - primaryBits_ : 0;
+    subBits_ = subBits;
     subMask_ = (uint64_t{1} << subBits) - 1;
     entries_.assign(size_t{1} << primaryBits_, 0);
 
@@ -46,10 +50,12 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits)
         }
         const unsigned prefix = code & static_cast<unsigned>(primaryMask_);
         if (!(entries_[prefix] & kLink)) {
-            entries_[prefix] = kLink | (primaryBits_ << 16) | static_cast<uint32_t>(entries_.size());
+            // Subtables are all of one size: a link gives the subtable's number.
+            const size_t number = (entries_.size() - (primaryMask_ + 1)) >> subBits;
+            entries_[prefix] = kLink | static_cast<uint32_t>(number);
             entries_.resize(entries_.size() + (size_t{1} << subBits), 0);
         }
-        const size_t base = entries_[prefix] & 0xFFFF;
+        const size_t base = (primaryMask_ + 1) + ((entries_[prefix] & 0xFFFF) << subBits);
         const unsigned rest = length - primaryBits_;
         for (size_t at = code >> primaryBits_; at < (size_t{1} << subBits); at += size_t{1} << rest)
             entries_[base + at] = leaf;

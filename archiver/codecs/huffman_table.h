@@ -1,7 +1,8 @@
 #pragma once
-// Decoding tables for the canonical Huffman codes of deflate-style streams, whose codes
-// come least significant bit first. A primary table indexed by the next primaryBits bits
-// gives most symbols in one look; longer codes go through one subtable.
+// Decoding tables for canonical Huffman codes read least significant bit first (deflate's,
+// and implode's Shannon-Fano codes, which are the same once their bits are inverted). A
+// primary table indexed by the next primaryBits bits gives most symbols in one look;
+// longer codes go through one subtable.
 
 #include <cstdint>
 #include <span>
@@ -11,7 +12,7 @@ namespace tolvane::unpack {
 
 class HuffmanTable {
 public:
-    static constexpr unsigned kMaxCodeLength = 15;
+    static constexpr unsigned kMaxCodeLength = 16;
 
     // The code of lengths (0 for an unused symbol). False when the lengths describe more
     // codes than there is room for; an incomplete code is taken, and its gaps decode as
@@ -26,7 +27,8 @@ public:
     // The symbol whose code starts the (zero-padded) bits.
     Symbol Decode(uint64_t bits) const {
         uint32_t entry = entries_[bits & primaryMask_];
-        if (entry & kLink) entry = entries_[(entry & 0xFFFF) + ((bits >> primaryBits_) & subMask_)];
+        if (entry & kLink)
+            entry = entries_[(primaryMask_ + 1) + ((entry & 0xFFFF) << subBits_) + ((bits >> primaryBits_) & subMask_)];
         return {entry & 0xFFFF, (entry >> 16) & 0x1F};
     }
 
@@ -38,6 +40,7 @@ private:
 
     std::vector<uint32_t> entries_;
     unsigned primaryBits_ = 0;
+    unsigned subBits_ = 0;
     uint64_t primaryMask_ = 0;
     uint64_t subMask_ = 0;
     unsigned longest_ = 0;

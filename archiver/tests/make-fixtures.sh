@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make-fixtures.sh OUT_DIR
 # Makes the archives and uuencoded news messages that the program tests unpack under Wine,
-# with the real tools of this machine: Info-ZIP zip, python3's zipfile, sharutils uuencode.
+# with the real tools of this machine: Info-ZIP zip, python3's zipfile, 7-Zip, sharutils
+# uuencode.
 # originals/ holds the files every general zip must unpack to; the *-expected/ folders
 # what the archives with non-ASCII names and the news messages hold.
 set -euo pipefail
@@ -92,6 +93,24 @@ files = sorted(os.listdir('.'))
 with zipfile.ZipFile(os.path.join(out, 'python-unicode.zip'), 'w') as zf:
     add_all(zf)
 PY
+
+# 7-Zip: deflate64, of the general files and of data whose matches reach back further
+# than deflate's 32 KiB (a random block repeated 40 and 60 KiB on, in stored and coded
+# blocks), over 64 KiB long.
+mkdir -p "$out/deflate64-expected"
+python3 - "$out/deflate64-expected" <<'PY'
+import os, random, sys
+rng = random.Random(20261215)
+block = bytes(rng.getrandbits(8) for _ in range(50000))
+words = [bytes(rng.choice(b'abcdefghijklmnop') for _ in range(rng.randint(2, 9))) for _ in range(3000)]
+text = b' '.join(rng.choice(words) for _ in range(60000))
+with open(os.path.join(sys.argv[1], 'far-matches.bin'), 'wb') as f:
+    f.write(block + bytes(rng.getrandbits(8) for _ in range(10000)) + block + text + block[:30000] + bytes(200000))
+with open(os.path.join(sys.argv[1], 'text.txt'), 'wb') as f:
+    f.write(text)
+PY
+(cd "$out/originals" && 7zz a -tzip -mm=Deflate64 -bd -bso0 ../7zip-deflate64.zip .)
+(cd "$out/deflate64-expected" && 7zz a -tzip -mm=Deflate64 -mx=9 -bd -bso0 ../7zip-deflate64-far.zip .)
 
 # sharutils uuencode: a news message with two attachments among headers, text, a MIME
 # part and a signature, in LF, CR LF and CR line ends.

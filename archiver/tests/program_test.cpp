@@ -97,6 +97,8 @@ TEST(ProgramTest, RealToolArchivesAndMessagesUnpackByteForByte) {
         {L"python-stream.zip", L"originals"},
         {L"python-zip64.zip", L"originals"},
         {L"python-unicode.zip", L"unicode-expected"},
+        {L"7zip-deflate64.zip", L"originals"},
+        {L"7zip-deflate64-far.zip", L"deflate64-expected"},
         {L"news-lf.nws", L"uu-expected"},
         {L"news-crlf.nws", L"uu-expected"},
         {L"news-cr.nws", L"uu-expected"},

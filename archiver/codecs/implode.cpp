@@ -1,0 +1,183 @@
+#include "archiver/codecs/implode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "archiver/codecs/huffman_table.h"
+#include "archiver/failure_text.h"
+
+namespace tolvane::unpack {
+namespace {
+
+constexpr size_t kWindow = 1 << 13;  // the larger of the two
+constexpr uint16_t kLargeWindowFlag = 0x0002;
+constexpr uint16_t kLiteralTreeFlag = 0x0004;
+constexpr unsigned kPrimaryBits = 9;
+
+// Thrown inside a step when the input of this call runs out mid-way: the step is taken
+// again from its start once more input has come.
+struct NeedInput {};
+
+class ImplodeDecoder final : public Decoder {
+public:
+    ImplodeDecoder() : window_(kWindow) {}
+
+    void Start(const DecoderSetup& setup) override {
+        size_ = setup.uncompressedSize;
+        produced_ = 0;
+        lowDistanceBits_ = (setup.flags & kLargeWindowFlag) ? 7 : 6;
+        hasLiteralTree_ = (setup.flags & kLiteralTreeFlag) != 0;
+        minimumLength_ = hasLiteralTree_ ? 3 : 2;
+        treesRead_ = false;
+        bits_ = 0;
+        bitCount_ = 0;
+        copyLeft_ = 0;
+        // Matches reaching before the start read zeros, as PKZIP's window starts out.
+        std::fill(window_.begin(), window_.end(), 0);
+    }
+
+    DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
+        in_ = input.data();
+        inEnd_ = in_ + input.size();
+        size_t out = 0;
+        const auto done = [&] { return DecodeStep{static_cast<size_t>(in_ - input.data()), out, produced_ == size_}; };
+        try {
+            if (!treesRead_) ReadTrees();
+            Mark start = Here();
+            while (produced_ < size_ && out < output.size()) {
+                if (copyLeft_ > 0) {
+                    const size_t count = static_cast<size_t>(std::min<uint64_t>({copyLeft_, output.size() - out, size_ - produced_}));
+                    for (size_t i = 0; i < count; ++i) Put(window_[(produced_ - copyDistance_) & (kWindow - 1)], output[out++]);
+                    copyLeft_ -= count;
+                    continue;
+                }
+                start = Here();
+                try {
+                    if (TakeBits(1)) {
+                        Put(static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8)), output[out++]);
+                        continue;
+                    }
+                    const uint32_t low = TakeBits(lowDistanceBits_);
+                    const uint32_t distance = ((TakeSymbol(distances_) << lowDistanceBits_) | low) + 1;
+                    uint32_t length = TakeSymbol(lengths_);
+                    if (length == 63) length += TakeBits(8);
+                    copyLeft_ = length + minimumLength_;
+                    copyDistance_ = distance;
+                } catch (const NeedInput&) {
+                    Back(start);
+                    throw;
+                }
+            }
+        } catch (const NeedInput&) {
+            if (inputEnds) throw DataError(DataFault::EndsEarly);
+        }
+        return done();
+    }
+
+private:
+    void Put(uint8_t byte, uint8_t& to) {
+        window_[produced_ & (kWindow - 1)] = byte;
+        to = byte;
+        ++produced_;
+    }
+
+    void Refill() {
+        while (bitCount_ <= 56 && in_ < inEnd_) {
+            bits_ |= static_cast<uint64_t>(*in_++) << bitCount_;
+            bitCount_ += 8;
+        }
+    }
+
+    uint32_t TakeBits(unsigned count) {
+        if (bitCount_ < count) {
+            Refill();
+            if (bitCount_ < count) throw NeedInput{};
+        }
+        const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << count) - 1));
+        bits_ >>= count;
+        bitCount_ -= count;
+        return value;
+    }
+
+    // Shannon-Fano codes are canonical codes with their bits inverted.
+    unsigned TakeSymbol(const HuffmanTable& table) {
+        if (bitCount_ < HuffmanTable::kMaxCodeLength) Refill();
+        const uint64_t available = bitCount_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << bitCount_) - 1;
+        const HuffmanTable::Symbol symbol = table.Decode(~bits_ & available);
+        if (symbol.length == 0 || symbol.length > bitCount_) {
+            if (bitCount_ < table.longest()) throw NeedInput{};
+            throw DataError(DataFault::Damaged);
+        }
+        bits_ >>= symbol.length;
+        bitCount_ -= symbol.length;
+        return symbol.value;
+    }
+
+    struct Mark {
+        const uint8_t* in;
+        uint64_t bits;
+        unsigned bitCount;
+    };
+    Mark Here() const { return {in_, bits_, bitCount_}; }
+    void Back(const Mark& mark) {
+        in_ = mark.in;
+        bits_ = mark.bits;
+        bitCount_ = mark.bitCount;
+    }
+
+    // A tree: a byte giving the count of bytes that follow, less one; each of those gives
+    // a run of symbols: a bit length (low four bits, less one) and how many symbols in a
+    // row have it (high four bits, less one).
+    void ReadTree(HuffmanTable& table, size_t symbols) {
+        const unsigned count = TakeBits(8) + 1;
+        std::vector<uint8_t> lengths;
+        lengths.reserve(symbols);
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned run = TakeBits(8);
+            lengths.insert(lengths.end(), (run >> 4) + 1, static_cast<uint8_t>((run & 15) + 1));
+            if (lengths.size() > symbols) throw DataError(DataFault::Damaged);
+        }
+        if (lengths.size() != symbols || !table.Build(lengths, kPrimaryBits)) throw DataError(DataFault::Damaged);
+    }
+
+    void ReadTrees() {
+        const Mark start = Here();
+        try {
+            if (hasLiteralTree_) ReadTree(literals_, 256);
+            ReadTree(lengths_, 64);
+            ReadTree(distances_, 64);
+        } catch (const NeedInput&) {
+            Back(start);
+            throw;
+        }
+        treesRead_ = true;
+    }
+
+    std::vector<uint8_t> window_;
+    uint64_t size_ = 0;
+    uint64_t produced_ = 0;
+    unsigned lowDistanceBits_ = 6;
+    bool hasLiteralTree_ = false;
+    unsigned minimumLength_ = 2;
+    bool treesRead_ = false;
+
+    const uint8_t* in_ = nullptr;
+    const uint8_t* inEnd_ = nullptr;
+    uint64_t bits_ = 0;
+    unsigned bitCount_ = 0;
+
+    uint64_t copyLeft_ = 0;
+    uint64_t copyDistance_ = 0;
+
+    HuffmanTable literals_;
+    HuffmanTable lengths_;
+    HuffmanTable distances_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> MakeImplodeDecoder() { return std::make_unique<ImplodeDecoder>(); }
+
+}  // namespace tolvane::unpack
