@@ -8,6 +8,7 @@ Besides the zips, every entry's compressed bytes are written on their own, with 
 members.txt (file, method, flags, size, original) for the decoder tests, and a few entries
 are damaged in ways the decoders must refuse (refusals.txt: file, method, flags, size, what).
 """
+import io
 import os
 import random
 import shutil
@@ -59,6 +60,19 @@ def run(*args, cwd=originals):
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
 
 
+def _set_method(blob, method, datas):
+    """Sets method, CRC-32 and size in the local and central header of each entry of the
+    zip in blob (bytearray), entry i getting datas[i] as its uncompressed data."""
+    with zipfile.ZipFile(io.BytesIO(bytes(blob))) as zf:
+        infos, central = zf.infolist(), zf.start_dir
+    for info, data in zip(infos, datas):
+        for at, method_at, crc_at, size_at in ((info.header_offset, 8, 14, 22), (central, 10, 16, 24)):
+            struct.pack_into('<H', blob, at + method_at, method)
+            struct.pack_into('<I', blob, at + crc_at, zlib.crc32(data))
+            struct.pack_into('<I', blob, at + size_at, len(data))
+        central += 46 + sum(struct.unpack_from('<HHH', blob, central + 28))
+
+
 def zip_of_streams(path, method, streams):
     """A zip whose entries hold the given compressed streams under the given method:
     written by zipfile as stored, then method, CRC and size set in both headers."""
@@ -66,17 +80,7 @@ def zip_of_streams(path, method, streams):
         for name, stream in streams:
             zf.writestr(zipfile.ZipInfo(name, date_time=(2026, 12, 15, 12, 0, 0)), stream)
     blob = bytearray(open(path, 'rb').read())
-    local = central = 0
-    for name, stream in streams:
-        data = open(os.path.join(originals, name), 'rb').read()
-        local = blob.find(b'PK\x03\x04', local)
-        central = blob.find(b'PK\x01\x02', central)
-        for at, crc_at, size_at in ((local, 14, 22), (central, 16, 24)):
-            struct.pack_into('<H', blob, at + (8 if at == local else 10), method)
-            struct.pack_into('<I', blob, at + crc_at, zlib.crc32(data))
-            struct.pack_into('<I', blob, at + size_at, len(data))
-        local += 4 + len(stream)
-        central += 4
+    _set_method(blob, method, [open(os.path.join(originals, name), 'rb').read() for name, _ in streams])
     open(path, 'wb').write(blob)
 
 

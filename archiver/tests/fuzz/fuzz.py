@@ -1,6 +1,8 @@
 """Differential fuzz test of tolvane_unpack.exe: mutated zip archives and uuencoded
 messages, each unpacked by the program under Wine and checked against an oracle
-(zipfile and unzip for zip, binascii for uuencode; see zip_oracle.py and uu_cases.py).
+(zipfile, unzip, 7zz and bsdtar for zip, binascii for uuencode; see zip_oracle.py and
+uu_cases.py). The zip seeds: zip_seeds.py (stored and deflated layouts) and
+method_seeds.py (bzip2, LZMA, Zstandard, xz, PPMd).
 
   fuzz.py --exe tolvane_unpack.exe --cases DIR --save BUILD_DIR
 
@@ -24,6 +26,7 @@ import zipfile
 from collections import Counter
 
 import checks
+import method_seeds
 import ours
 import uu_cases
 import zip_mutate
@@ -220,7 +223,7 @@ def main():
             outcomes['replay'][outcome] += 1
             lines += ['VIOLATION %s (saved case): %s' % (case.origin, text) for _, text in found]
 
-        seeds = zip_seeds.make_seeds(scratch, seed)
+        seeds = zip_seeds.make_seeds(scratch, seed) + method_seeds.make_seeds(scratch, seed)
         fuzz_start = time.monotonic()
         budget = max(0.0, seconds - (fuzz_start - started))
         index = {'zip': 0, 'uu': 0}

@@ -1,5 +1,6 @@
-"""What a Windows reader must make of a zip archive, worked out from two independent
-readers on Linux: python's zipfile and Info-ZIP unzip.
+"""What a Windows reader must make of a zip archive, worked out from independent readers
+on Linux: python's zipfile and Info-ZIP unzip, and for the methods those two do not read
+(LZMA in unzip; Zstandard, xz and PPMd in both) 7-Zip (7zz) and libarchive (bsdtar).
 
 The rules, and why (where both readers are wrong for Windows, the rule says so):
 
@@ -41,6 +42,9 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    on its own bomb detection ("not enough memory for bomb detection") and write nothing.
    (A central-header signature inside an entry's data can also lead here; that case
    only loses the oracle.)
+9. 7zz and bsdtar count as two more readers of an entry's data (rule 2): their files are
+   matched to the central directory's entries by Windows path, as unzip's are. They
+   decide no more than that: the directory and its order stay zipfile's (or unzip's).
 """
 
 import copy
@@ -64,6 +68,7 @@ class OracleEntry(Entry):
         self.size = size
         self.zipfile_good = False
         self.unzip_good = False
+        self.others_good = {}  # reader name -> its good data, or None (rule 9)
 
     def checks_out(self, data):
         return data is not None and len(data) == self.size and zlib.crc32(data) == self.crc
@@ -115,12 +120,12 @@ def _zipfile_read(zf, info):
         return None, 'zipfile: %s: %s' % (type(error).__name__, error)
 
 
-def _unzip(path, out):
-    """unzip's exit code and every file it wrote, by relative path."""
+def _extract(command, out):
+    """The exit code of a reader extracting into out, and every file it wrote there, by
+    relative path (links left out). A wrong password is given, so none waits for one."""
     os.makedirs(out)
     try:
-        result = subprocess.run(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=UNZIP_TIMEOUT)
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=UNZIP_TIMEOUT)
         code = result.returncode
     except subprocess.TimeoutExpired:
         code = 'timeout'
@@ -132,6 +137,30 @@ def _unzip(path, out):
                 with open(full, 'rb') as f:
                     files[os.path.relpath(full, out)] = f.read()
     return code, files
+
+
+def _unzip(path, out):
+    return _extract(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], out)
+
+
+# Rule 9: more readers of entry data, by name.
+OTHER_READERS = {
+    '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-bsp0', '-px', '-o' + out, path],
+    'bsdtar': lambda path, out: ['bsdtar', '-x', '--passphrase', 'x', '-f', path, '-C', out],
+}
+
+
+def _others(path, scratch):
+    """Reader name -> files by Windows path -> [data] (rule 9)."""
+    found = {}
+    for name, command in OTHER_READERS.items():
+        out = os.path.join(scratch, name)
+        _, files = _extract(command(path, out), out)
+        by_key = {}
+        for rel, data in files.items():
+            by_key.setdefault(windows_key(rel), []).append(data)
+        found[name] = by_key
+    return found
 
 
 def _unzip_order(path):
@@ -146,7 +175,7 @@ def _unzip_order(path):
     return result.stdout.decode('ascii').splitlines()
 
 
-def _from_zipfile(zf, unzip_files):
+def _from_zipfile(zf, unzip_files, others):
     by_key = {}
     for rel, data in unzip_files.items():
         by_key.setdefault(windows_key(rel), []).append(data)
@@ -160,10 +189,15 @@ def _from_zipfile(zf, unzip_files):
         data, problem = _zipfile_read(zf, info)
         entry.zipfile_good = entry.checks_out(data)
         entry.unzip_good = any(entry.checks_out(d) for d in by_key.get(entry.key, []))
+        entry.others_good = {name: next((d for d in files.get(entry.key, []) if entry.checks_out(d)), None)
+                             for name, files in others.items()}
+        other_data = next((d for d in entry.others_good.values() if d is not None), None)
         if entry.zipfile_good:
             entry.content = data
         elif entry.unzip_good:
             entry.content = next(d for d in by_key[entry.key] if entry.checks_out(d))
+        elif other_data is not None:
+            entry.content = other_data
         else:
             entry.problem = problem or 'its data does not match its CRC or size'
     return entries
@@ -181,6 +215,13 @@ def _compare_readers(entries, unzip_code, unzip_files):
             notes.setdefault('disagree: unzip gave no good data for an entry zipfile read', entry.name)
         elif entry.unzip_good and not entry.zipfile_good:
             notes.setdefault('disagree: zipfile refused an entry unzip read with a good CRC', entry.name)
+        good_by = [name for name, data in entry.others_good.items() if data is not None]
+        if (entry.zipfile_good or entry.unzip_good) and len(good_by) < len(entry.others_good):
+            for name in sorted(set(entry.others_good) - set(good_by)):
+                notes.setdefault('disagree: %s gave no good data for an entry zipfile or unzip read' % name,
+                                 entry.name)
+        elif not entry.zipfile_good and not entry.unzip_good and good_by:
+            notes.setdefault('only %s read an entry' % ' and '.join(sorted(good_by)), entry.name)
     good = {}
     for entry in entries:
         if entry.content is not None:
@@ -229,7 +270,7 @@ def expect(path, scratch):
             if listed < present:  # rule 8
                 return Expectation(None, [], [('no oracle: central headers beyond the directory size',
                                                'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
-            entries = _from_zipfile(zf, unzip_files)
+            entries = _from_zipfile(zf, unzip_files, _others(path, scratch))
     except UnicodeDecodeError as error:
         return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
