@@ -45,6 +45,10 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
 9. 7zz and bsdtar count as two more readers of an entry's data (rule 2): their files are
    matched to the central directory's entries by Windows path, as unzip's are. They
    decide no more than that: the directory and its order stay zipfile's (or unzip's).
+   They read a copy whose local headers carry the central directory's CRC and sizes:
+   7zz writes nothing for an entry whose local header disagrees ("Headers Error") and
+   bsdtar goes by the local header, where zipfile, unzip and Windows readers go by the
+   central directory.
 """
 
 import copy
@@ -150,9 +154,31 @@ OTHER_READERS = {
 }
 
 
-def _others(path, scratch):
+def _central_sizes_copy(zf, path, scratch):
+    """A copy of the archive whose local headers (those found where the directory says)
+    have the central directory's CRC and sizes, unless they defer to a data descriptor."""
+    with open(path, 'rb') as f:
+        blob = bytearray(f.read())
+    for info in zf.infolist():
+        at = info.header_offset
+        if blob[at:at + 4] != b'PK\x03\x04' or info.flag_bits & 0x8:
+            continue
+        local_sizes = struct.unpack_from('<II', blob, at + 18)
+        if 0xFFFFFFFF in local_sizes:  # zip64: the sizes are in the extra field
+            struct.pack_into('<I', blob, at + 14, info.CRC)
+            continue
+        struct.pack_into('<III', blob, at + 14, info.CRC, info.compress_size & 0xFFFFFFFF,
+                         info.file_size & 0xFFFFFFFF)
+    copy_path = os.path.join(scratch, 'central-sizes.zip')
+    with open(copy_path, 'wb') as f:
+        f.write(blob)
+    return copy_path
+
+
+def _others(zf, path, scratch):
     """Reader name -> files by Windows path -> [data] (rule 9)."""
     found = {}
+    path = _central_sizes_copy(zf, path, scratch)
     for name, command in OTHER_READERS.items():
         out = os.path.join(scratch, name)
         _, files = _extract(command(path, out), out)
@@ -270,7 +296,7 @@ def expect(path, scratch):
             if listed < present:  # rule 8
                 return Expectation(None, [], [('no oracle: central headers beyond the directory size',
                                                'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
-            entries = _from_zipfile(zf, unzip_files, _others(path, scratch))
+            entries = _from_zipfile(zf, unzip_files, _others(zf, path, scratch))
     except UnicodeDecodeError as error:
         return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
