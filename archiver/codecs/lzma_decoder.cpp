@@ -76,7 +76,8 @@ private:
         // The window never needs to reach back past the entry's start, and the entry may not
         // grow past its declared size: a small entry written with a large dictionary (7-Zip's
         // -mx9 asks for 64 MiB) needs no more than its own size.
-        const uint64_t window = std::min<uint64_t>(dictionary, std::bit_ceil(std::max<uint64_t>(setup_.uncompressedSize, 4096)));
+        const uint64_t entry = std::clamp<uint64_t>(setup_.uncompressedSize, 4096, uint64_t{1} << 32);
+        const uint64_t window = std::min<uint64_t>(dictionary, std::bit_ceil(entry));
         if (window > kDecoderMemoryLimit) throw CodecMemoryRefused(window);
         options.dict_size = static_cast<uint32_t>(window);
         if (setup_.flags & kEndMarkerFlag) {
