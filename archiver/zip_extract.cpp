@@ -93,8 +93,10 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
     CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
     DecodeEntry(bytes, decoder, workspace.input(), out);
-    out.Finish(entry.crc);
+    // A source that authenticates its data says so before the CRC is judged: its word is
+    // the more precise one.
     bytes.CheckEnd();
+    out.Finish(entry.crc);
     const std::optional<FILETIME> modified = entry.ModificationTime();
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }

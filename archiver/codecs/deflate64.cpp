@@ -198,7 +198,8 @@ private:
     bool Stored() {
         while (storedLeft_ > 0 && position_ < kWindow + kSlice) {
             if (bitCount_ >= 8) {
-                buffer_[position_++] = static_cast<uint8_t>(TakeBits(8));
+                const auto byte = static_cast<uint8_t>(TakeBits(8));
+                buffer_[position_++] = byte;
                 --storedLeft_;
                 ++total_;
                 continue;

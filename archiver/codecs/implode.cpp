@@ -56,7 +56,8 @@ public:
                 start = Here();
                 try {
                     if (TakeBits(1)) {
-                        Put(static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8)), output[out++]);
+                        const auto literal = static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8));
+                        Put(literal, output[out++]);
                         continue;
                     }
                     const uint32_t low = TakeBits(lowDistanceBits_);

@@ -160,23 +160,27 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
     }
 }
 
-// Through the archive: a good deflate64 entry is written, a damaged one beside it is
+// Through the archive: good deflate64 entries are written, with their sizes in the local
+// header or after the data and in zip64 fields alike; a damaged one beside them is
 // reported by name and leaves no file.
 TEST(Deflate64Test, ArchiveEntriesAreExtractedOrReportedAlone) {
     Stream stream = Deflate64Codes();
     const std::string input = stream.bits.Take();
     testing::TestEntry good{.name = "good.bin", .data = stream.model, .method = 9};
     good.storedBytes = input;
+    testing::TestEntry described = good;
+    described.name = "described.bin";
+    described.dataDescriptor = true;
+    described.zip64 = true;
     testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = 9};
     damaged.storedBytes = input.substr(0, input.size() / 2);
     testing::Sandbox sandbox;
-    const Report report = sandbox.Unpack(testing::BuildZip({good, damaged}));
-    EXPECT_EQ(report.extracted, 1u);
+    const Report report = sandbox.Unpack(testing::BuildZip({good, described, damaged}));
+    EXPECT_EQ(report.extracted, 2u);
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
     EXPECT_EQ(Utf8(report.problems[0].Line()), "damaged.bin: its compressed data ends early");
-    const testing::Tree tree = sandbox.Inside();
-    ASSERT_EQ(tree.size(), 1u);
-    EXPECT_TRUE(tree.begin()->first == L"good.bin" && tree.begin()->second == stream.model);
+    const testing::Tree expected{{L"described.bin", stream.model}, {L"good.bin", stream.model}};
+    EXPECT_TRUE(sandbox.Inside() == expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 # what the archives with non-ASCII names and the news messages hold.
 set -euo pipefail
 out=$1
+fuzz_dir=$(cd "$(dirname "$0")/fuzz" && pwd)
 rm -rf "$out"
 mkdir -p "$out/originals/docs/deeper" "$out/originals/empty-folder" "$out/uu-expected" \
   "$out/unicode-expected" "$out/cp437-source" "$out/cp437-expected"
@@ -111,6 +112,44 @@ with open(os.path.join(sys.argv[1], 'text.txt'), 'wb') as f:
 PY
 (cd "$out/originals" && 7zz a -tzip -mm=Deflate64 -bd -bso0 ../7zip-deflate64.zip .)
 (cd "$out/deflate64-expected" && 7zz a -tzip -mm=Deflate64 -mx=9 -bd -bso0 ../7zip-deflate64-far.zip .)
+
+# Shrink and implode, which no tool here writes: our own encoder (fuzz/own_encoders.py),
+# every variant of implode, and data enough to fill shrink's table so it is partly
+# cleared. 7-Zip must read the archive back to the same bytes, or the encoder is wrong.
+mkdir -p "$out/old-methods-expected"
+python3 - "$out" "$fuzz_dir" <<'PY'
+import os, random, sys
+sys.path.insert(0, sys.argv[2])
+import own_encoders
+out = sys.argv[1]
+rng = random.Random(19890101)
+words = [bytes(rng.choice(b'abcdefghij') for _ in range(rng.randint(2, 8))) for _ in range(400)]
+files = {
+    'text.txt': b' '.join(rng.choice(words) for _ in range(8000)),
+    'binary.bin': bytes(rng.getrandbits(8) for _ in range(3000)),
+    # Past 7935 strings the table is full; the bytes after it are clear points.
+    'many-strings.bin': bytes(rng.choice(b'abcdefgh') for _ in range(40000)) +
+                        bytes(rng.getrandbits(8) for _ in range(2000)) +
+                        bytes(rng.choice(b'abcdefgh') for _ in range(20000)),
+    'one.txt': b'x',
+    'empty.txt': b'',
+}
+entries = []
+for name, data in sorted(files.items()):
+    entries.append(('shrunk-' + name, data, 1, 0, own_encoders.shrink(data)))
+    for flags, label in ((0, '4k'), (2, '8k'), (4, '4k-literals'), (6, '8k-literals')):
+        entries.append(('imploded-%s-%s' % (label, name), data, 6, flags,
+                        own_encoders.implode(data, bool(flags & 2), bool(flags & 4))))
+for name, data, *_ in entries:
+    with open(os.path.join(out, 'old-methods-expected', name), 'wb') as f:
+        f.write(data)
+with open(os.path.join(out, 'own-old-methods.zip'), 'wb') as f:
+    f.write(own_encoders.zip_archive(entries))
+PY
+rm -rf "$out/old-methods-7zip"
+7zz x -bd -bso0 -o"$out/old-methods-7zip" "$out/own-old-methods.zip"
+diff -r "$out/old-methods-7zip" "$out/old-methods-expected"
+rm -rf "$out/old-methods-7zip"
 
 # sharutils uuencode: a news message with two attachments among headers, text, a MIME
 # part and a signature, in LF, CR LF and CR line ends.

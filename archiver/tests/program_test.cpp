@@ -99,6 +99,7 @@ TEST(ProgramTest, RealToolArchivesAndMessagesUnpackByteForByte) {
         {L"python-unicode.zip", L"unicode-expected"},
         {L"7zip-deflate64.zip", L"originals"},
         {L"7zip-deflate64-far.zip", L"deflate64-expected"},
+        {L"own-old-methods.zip", L"old-methods-expected"},
         {L"news-lf.nws", L"uu-expected"},
         {L"news-crlf.nws", L"uu-expected"},
         {L"news-cr.nws", L"uu-expected"},

@@ -1,8 +1,9 @@
 """Differential fuzz test of tolvane_unpack.exe: mutated zip archives and uuencoded
 messages, each unpacked by the program under Wine and checked against an oracle
-(zipfile, unzip, 7zz and bsdtar for zip, binascii for uuencode; see zip_oracle.py and
-uu_cases.py). The zip seeds: zip_seeds.py (stored and deflated layouts) and
-method_seeds.py (bzip2, LZMA, Zstandard, xz, PPMd).
+(zipfile and unzip for zip, with 7zz and bsdtar for data those two do not read; binascii
+for uuencode; see zip_oracle.py and uu_cases.py). The zip seeds: zip_seeds.py (stored and
+deflated layouts), method_seeds.py (bzip2, LZMA, Zstandard, xz, PPMd) and
+own_method_seeds.py (deflate64, shrink, implode).
 
   fuzz.py --exe tolvane_unpack.exe --cases DIR --save BUILD_DIR
 
@@ -28,6 +29,7 @@ from collections import Counter
 import checks
 import method_seeds
 import ours
+import own_method_seeds
 import uu_cases
 import zip_mutate
 import zip_oracle
@@ -223,7 +225,9 @@ def main():
             outcomes['replay'][outcome] += 1
             lines += ['VIOLATION %s (saved case): %s' % (case.origin, text) for _, text in found]
 
-        seeds = zip_seeds.make_seeds(scratch, seed) + method_seeds.make_seeds(scratch, seed)
+        seeds = zip_seeds.make_seeds(scratch, seed)
+        seeds += method_seeds.make_seeds(scratch, seed)
+        seeds += own_method_seeds.make_seeds(scratch, seed)
         fuzz_start = time.monotonic()
         budget = max(0.0, seconds - (fuzz_start - started))
         index = {'zip': 0, 'uu': 0}

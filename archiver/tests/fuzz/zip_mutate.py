@@ -173,7 +173,7 @@ def change_central_field(rng, data, layout):
     out = bytearray(data)
     old = _get(out, entry.central + at, size)
     if field == 'method':
-        new = rng.choice([0, 8, 1, 12, 14, 99, old ^ 8])
+        new = rng.choice([0, 8, 1, 12, 14, 99, old ^ 8, 6, 9])
     elif field == 'flags':
         new = old ^ rng.choice([0x0001, 0x0008, 0x0800, 0x0040, 0x0020])
     elif field == 'external-attributes':
@@ -312,14 +312,17 @@ def trailing_junk(rng, data, layout):
     return data + junk, 'appended %d junk bytes' % len(junk)
 
 
-def corrupt_deflate(rng, data, layout):
-    """Changes a byte inside a deflated entry's data and fixes nothing else."""
+COMPRESSED_METHODS = (1, 6, 8, 9)  # shrink, implode, deflate, deflate64
+
+
+def corrupt_compressed(rng, data, layout):
+    """Changes a byte inside a compressed entry's data and fixes nothing else."""
     if not layout:
         return None
-    deflated = [e for e in layout.entries if e.local is not None and _local(data, e, 'method') == 8]
-    if not deflated:
+    compressed = [e for e in layout.entries if e.local is not None and _local(data, e, 'method') in COMPRESSED_METHODS]
+    if not compressed:
         return None
-    entry = rng.choice(deflated)
+    entry = rng.choice(compressed)
     start = _data_start(data, entry)
     size = _central(data, entry, 'compressed-size')
     if size == 0 or size == 0xFFFFFFFF or start + size > len(data):
@@ -327,7 +330,7 @@ def corrupt_deflate(rng, data, layout):
     out = bytearray(data)
     at = start + rng.randrange(size)
     out[at] ^= rng.randint(1, 255)
-    return bytes(out), 'deflated data of %r changed at %d' % (entry.name, at)
+    return bytes(out), 'method %d data of %r changed at %d' % (_local(data, entry, 'method'), entry.name, at)
 
 
 def recompute_crc_after_flip(rng, data, layout):
@@ -354,7 +357,7 @@ MUTATIONS = [
     (truncate, 2), (flip_bytes, 3), (change_counts, 3), (change_directory_fields, 2),
     (change_central_field, 5), (change_local_field, 3), (corrupt_crc, 1), (collide_names, 5),
     (duplicate_entry, 2), (overlap_data, 1), (escaping_name, 1), (trailing_junk, 1),
-    (corrupt_deflate, 2), (recompute_crc_after_flip, 1),
+    (corrupt_compressed, 2), (recompute_crc_after_flip, 1),
 ]
 
 

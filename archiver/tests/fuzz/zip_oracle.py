@@ -1,6 +1,7 @@
 """What a Windows reader must make of a zip archive, worked out from independent readers
-on Linux: python's zipfile and Info-ZIP unzip, and for the methods those two do not read
-(LZMA in unzip; Zstandard, xz and PPMd in both) 7-Zip (7zz) and libarchive (bsdtar).
+on Linux: python's zipfile and Info-ZIP unzip, and for the data of entries those two do
+not read (methods zipfile lacks, such as deflate64, implode and shrink), 7-Zip and
+libarchive's bsdtar.
 
 The rules, and why (where both readers are wrong for Windows, the rule says so):
 
@@ -12,7 +13,8 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    central header's. zipfile checks the CRC as it reads and raises at the end; it does
    not check the length when deflate data ends early, so the length is checked here.
    unzip writes a file even when its CRC is wrong (and reports "bad CRC"): its file
-   counts only when CRC and length match. zipfile refuses an entry whose local header
+   counts only when CRC and length match. The same holds for the files 7zz and bsdtar
+   write, which are asked when neither zipfile nor unzip gave good data. zipfile refuses an entry whose local header
    spells the name differently from the central directory, and one whose local header
    has flag bits it does not support; unzip and Windows readers go by the central
    directory, so when unzip gives bytes that check out, the entry is good.
@@ -42,13 +44,10 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    on its own bomb detection ("not enough memory for bomb detection") and write nothing.
    (A central-header signature inside an entry's data can also lead here; that case
    only loses the oracle.)
-9. 7zz and bsdtar count as two more readers of an entry's data (rule 2): their files are
-   matched to the central directory's entries by Windows path, as unzip's are. They
-   decide no more than that: the directory and its order stay zipfile's (or unzip's).
-   They read a copy whose local headers carry the central directory's CRC and sizes:
-   7zz writes nothing for an entry whose local header disagrees ("Headers Error") and
-   bsdtar goes by the local header, where zipfile, unzip and Windows readers go by the
-   central directory.
+9. 7zz and bsdtar read a copy of the archive whose local headers carry the central
+   directory's CRC and sizes: 7zz writes nothing for an entry whose local header
+   disagrees ("Headers Error") and bsdtar goes by the local header, where zipfile, unzip
+   and Windows readers go by the central directory.
 """
 
 import copy
@@ -72,7 +71,8 @@ class OracleEntry(Entry):
         self.size = size
         self.zipfile_good = False
         self.unzip_good = False
-        self.others_good = {}  # reader name -> its good data, or None (rule 9)
+        self.other_readers = []  # which of 7zz and bsdtar gave good data zipfile and unzip did not
+        self.zipfile_lacks_method = False
 
     def checks_out(self, data):
         return data is not None and len(data) == self.size and zlib.crc32(data) == self.crc
@@ -125,8 +125,7 @@ def _zipfile_read(zf, info):
 
 
 def _extract(command, out):
-    """The exit code of a reader extracting into out, and every file it wrote there, by
-    relative path (links left out). A wrong password is given, so none waits for one."""
+    """A tool's exit code and every file it wrote under out, by relative path."""
     os.makedirs(out)
     try:
         result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=UNZIP_TIMEOUT)
@@ -147,46 +146,40 @@ def _unzip(path, out):
     return _extract(['unzip', '-o', '-qq', '-P', 'x', path, '-d', out], out)
 
 
-# Rule 9: more readers of entry data, by name.
+# The other readers, for entries neither zipfile nor unzip read: a wrong password so that
+# 7zz never waits for one.
 OTHER_READERS = {
-    '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-bsp0', '-px', '-o' + out, path],
-    'bsdtar': lambda path, out: ['bsdtar', '-x', '--passphrase', 'x', '-f', path, '-C', out],
+    '7zz': lambda path, out: ['7zz', 'x', '-y', '-bd', '-bso0', '-bse0', '-px', '-o' + out, path],
+    'bsdtar': lambda path, out: ['bsdtar', '-x', '-f', path, '-C', out],
 }
 
 
-def _central_sizes_copy(zf, path, scratch):
+def _central_sizes_copy(path, scratch):
     """A copy of the archive whose local headers (those found where the directory says)
-    have the central directory's CRC and sizes, unless they defer to a data descriptor."""
+    have the central directory's CRC and sizes, unless they defer to a data descriptor
+    (rule 9)."""
     with open(path, 'rb') as f:
         blob = bytearray(f.read())
-    for info in zf.infolist():
+    with zipfile.ZipFile(path) as zf:
+        infos = zf.infolist()
+    for info in infos:
         at = info.header_offset
         if blob[at:at + 4] != b'PK\x03\x04' or info.flag_bits & 0x8:
             continue
-        local_sizes = struct.unpack_from('<II', blob, at + 18)
-        if 0xFFFFFFFF in local_sizes:  # zip64: the sizes are in the extra field
-            struct.pack_into('<I', blob, at + 14, info.CRC)
-            continue
-        struct.pack_into('<III', blob, at + 14, info.CRC, info.compress_size & 0xFFFFFFFF,
-                         info.file_size & 0xFFFFFFFF)
+        struct.pack_into('<I', blob, at + 14, info.CRC)
+        if 0xFFFFFFFF not in struct.unpack_from('<II', blob, at + 18):  # else zip64: sizes in the extra field
+            struct.pack_into('<II', blob, at + 18, info.compress_size & 0xFFFFFFFF, info.file_size & 0xFFFFFFFF)
     copy_path = os.path.join(scratch, 'central-sizes.zip')
     with open(copy_path, 'wb') as f:
         f.write(blob)
     return copy_path
 
 
-def _others(zf, path, scratch):
-    """Reader name -> files by Windows path -> [data] (rule 9)."""
-    found = {}
-    path = _central_sizes_copy(zf, path, scratch)
-    for name, command in OTHER_READERS.items():
-        out = os.path.join(scratch, name)
-        _, files = _extract(command(path, out), out)
-        by_key = {}
-        for rel, data in files.items():
-            by_key.setdefault(windows_key(rel), []).append(data)
-        found[name] = by_key
-    return found
+def _by_key(files):
+    by_key = {}
+    for rel, data in files.items():
+        by_key.setdefault(windows_key(rel), []).append(data)
+    return by_key
 
 
 def _unzip_order(path):
@@ -201,10 +194,10 @@ def _unzip_order(path):
     return result.stdout.decode('ascii').splitlines()
 
 
-def _from_zipfile(zf, unzip_files, others):
-    by_key = {}
-    for rel, data in unzip_files.items():
-        by_key.setdefault(windows_key(rel), []).append(data)
+def _from_zipfile(zf, unzip_files, other_readers):
+    """other_readers: () -> {reader: files}, run only when some entry needs them."""
+    unzip_by_key = _by_key(unzip_files)
+    others = None
     entries = []
     for info in zf.infolist():
         entry = OracleEntry(info.orig_filename, windows_key(info.orig_filename), _is_folder(info), info.CRC,
@@ -213,19 +206,23 @@ def _from_zipfile(zf, unzip_files, others):
         if entry.folder:
             continue
         data, problem = _zipfile_read(zf, info)
+        entry.zipfile_lacks_method = problem is not None and 'NotImplementedError' in problem
         entry.zipfile_good = entry.checks_out(data)
-        entry.unzip_good = any(entry.checks_out(d) for d in by_key.get(entry.key, []))
-        entry.others_good = {name: next((d for d in files.get(entry.key, []) if entry.checks_out(d)), None)
-                             for name, files in others.items()}
-        other_data = next((d for d in entry.others_good.values() if d is not None), None)
+        entry.unzip_good = any(entry.checks_out(d) for d in unzip_by_key.get(entry.key, []))
         if entry.zipfile_good:
             entry.content = data
         elif entry.unzip_good:
-            entry.content = next(d for d in by_key[entry.key] if entry.checks_out(d))
-        elif other_data is not None:
-            entry.content = other_data
+            entry.content = next(d for d in unzip_by_key[entry.key] if entry.checks_out(d))
         else:
-            entry.problem = problem or 'its data does not match its CRC or size'
+            if others is None:
+                others = {reader: _by_key(files) for reader, files in other_readers().items()}
+            for reader, by_key in sorted(others.items()):
+                good = [d for d in by_key.get(entry.key, []) if entry.checks_out(d)]
+                if good:
+                    entry.content = good[0]
+                    entry.other_readers.append(reader)
+            if entry.content is None:
+                entry.problem = problem or 'its data does not match its CRC or size'
     return entries
 
 
@@ -237,17 +234,14 @@ def _compare_readers(entries, unzip_code, unzip_files):
     for i, entry in enumerate(entries):
         if entry.folder or any(e.name == entry.name for e in entries[i + 1:]):
             continue
-        if entry.zipfile_good and not entry.unzip_good:
+        if entry.other_readers:
+            notes.setdefault('only %s read an entry' % ' and '.join(entry.other_readers), entry.name)
+        elif entry.zipfile_good and not entry.unzip_good:
             notes.setdefault('disagree: unzip gave no good data for an entry zipfile read', entry.name)
+        elif entry.unzip_good and entry.zipfile_lacks_method:
+            notes.setdefault('zipfile lacks the method; unzip read an entry', entry.name)
         elif entry.unzip_good and not entry.zipfile_good:
             notes.setdefault('disagree: zipfile refused an entry unzip read with a good CRC', entry.name)
-        good_by = [name for name, data in entry.others_good.items() if data is not None]
-        if (entry.zipfile_good or entry.unzip_good) and len(good_by) < len(entry.others_good):
-            for name in sorted(set(entry.others_good) - set(good_by)):
-                notes.setdefault('disagree: %s gave no good data for an entry zipfile or unzip read' % name,
-                                 entry.name)
-        elif not entry.zipfile_good and not entry.unzip_good and good_by:
-            notes.setdefault('only %s read an entry' % ' and '.join(sorted(good_by)), entry.name)
     good = {}
     for entry in entries:
         if entry.content is not None:
@@ -290,13 +284,19 @@ def _central_header_signatures(path):
 def expect(path, scratch):
     """The expectation for the archive at path; scratch is an empty folder to use."""
     unzip_code, unzip_files = _unzip(path, os.path.join(scratch, 'unzip'))
+
+    def other_readers():
+        copy = _central_sizes_copy(path, scratch)
+        return {reader: _extract(command(copy, os.path.join(scratch, reader)), os.path.join(scratch, reader))[1]
+                for reader, command in OTHER_READERS.items()}
+
     try:
         with zipfile.ZipFile(path) as zf:
             listed, present = len(zf.infolist()), _central_header_signatures(path)
             if listed < present:  # rule 8
                 return Expectation(None, [], [('no oracle: central headers beyond the directory size',
                                                'zipfile lists %d of %d; unzip exit %s' % (listed, present, unzip_code))])
-            entries = _from_zipfile(zf, unzip_files, _others(zf, path, scratch))
+            entries = _from_zipfile(zf, unzip_files, other_readers)
     except UnicodeDecodeError as error:
         return Expectation(None, [], [('no oracle: a name flagged UTF-8 is not', str(error))])
     except Exception as error:  # the archive as a whole: BadZipFile, OSError, struct.error...
