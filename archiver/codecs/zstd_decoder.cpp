@@ -36,7 +36,9 @@ public:
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
         ZSTD_inBuffer in{input.data(), input.size(), 0};
         ZSTD_outBuffer out{output.data(), output.size(), 0};
-        if (in.size > 0) atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
+        // Called without input too, unless a frame has just ended: output still to come
+        // leaves zstd's last input byte unread, but the library may change that.
+        if (in.size > 0 || !atFrameEnd_) atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
         DecodeStep step{in.pos, out.pos, false};
         // The data ends where the input does, if a frame ends there too.
         if (inputEnds && in.pos == in.size) {
