@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""archiver_bench_data.py SCRATCH
+"""archiver_bench_data.py SCRATCH [all|deflate|methods]
 
 Makes the archiver benchmark's files: SCRATCH/files, about 500 MiB of mixed files
 (incompressible, text, sparse binaries, 4 KiB to 16 MiB), and SCRATCH/third, 64 files of
-2 MiB of text and 64 files of 1 MiB of random bytes (a third of the bytes incompressible).
+2 MiB of text and 64 files of 1 MiB of random bytes (a third of the bytes incompressible),
+for the deflated zips; SCRATCH/methods, about 45 MiB of text, random and sparse files
+from 4 KiB to 4 MiB, for the zips of the other methods.
 """
 import os
 import random
@@ -60,6 +62,24 @@ def make_third_random(root):
         write(os.path.join(root, 'random%02d.bin' % n), os.urandom(1 << 20))
 
 
+def make_methods(root):
+    os.makedirs(os.path.join(root, 'small'))
+    for n in range(6):
+        write(os.path.join(root, 'text%d.txt' % n), text(4 << 20))
+    for n in range(4):
+        write(os.path.join(root, 'random%d.bin' % n), os.urandom(1 << 20))
+        sparse = bytearray(2 << 20)
+        for i in range(0, len(sparse), 4096):
+            sparse[i:i + 64] = os.urandom(64)
+        write(os.path.join(root, 'sparse%d.dat' % n), bytes(sparse))
+    for n in range(300):
+        write(os.path.join(root, 'small', 'note%03d.txt' % n), text(rng.randint(4 << 10, 64 << 10)))
+
+
 if __name__ == '__main__':
-    make_mixed(os.path.join(sys.argv[1], 'files'))
-    make_third_random(os.path.join(sys.argv[1], 'third'))
+    which = sys.argv[2] if len(sys.argv) > 2 else 'all'
+    if which in ('all', 'deflate'):
+        make_mixed(os.path.join(sys.argv[1], 'files'))
+        make_third_random(os.path.join(sys.argv[1], 'third'))
+    if which in ('all', 'methods'):
+        make_methods(os.path.join(sys.argv[1], 'methods'))

@@ -2,11 +2,16 @@
 
 #include <array>
 
+#include "archiver/codecs/bzip2_decoder.h"
 #include "archiver/codecs/deflate.h"
 #include "archiver/codecs/deflate64.h"
 #include "archiver/codecs/implode.h"
+#include "archiver/codecs/lzma_decoder.h"
+#include "archiver/codecs/ppmd_decoder.h"
 #include "archiver/codecs/shrink.h"
 #include "archiver/codecs/stored.h"
+#include "archiver/codecs/xz_decoder.h"
+#include "archiver/codecs/zstd_decoder.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -18,6 +23,11 @@ constexpr std::array kMethods = {
     Method{6, L"implode", MakeImplodeDecoder},
     Method{8, L"deflate", MakeDeflateDecoder},
     Method{9, L"deflate64", MakeDeflate64Decoder},
+    Method{12, L"bzip2", MakeBzip2Decoder},
+    Method{14, L"LZMA", MakeLzmaDecoder},
+    Method{93, L"Zstandard", MakeZstdDecoder},
+    Method{95, L"xz", MakeXzDecoder},
+    Method{98, L"PPMd", MakePpmdDecoder},
 };
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
     };
     const SkipCase cases[] = {
         {"encrypted", {.name = "secret.txt", .data = "s", .method = 0, .flags = 0x0001}, L"encrypted"},
-        {"bzip2", {.name = "bz.txt", .data = "b", .method = 12}, L"compression method 12"},
+        {"WavPack", {.name = "wav.txt", .data = "b", .method = 97}, L"compression method 97"},
         {"IBM LZ77", {.name = "lz77.txt", .data = "b", .method = 19}, L"compression method 19"},
         {"symbolic link", testing::UnixEntry("link", "../../etc/passwd", 0120777), L"symbolic link"},
         {"link to a folder", testing::UnixEntry("dirlink/", "/", 0120755), L"symbolic link"},

@@ -1,7 +1,9 @@
 """Differential fuzz test of tolvane_unpack.exe: mutated zip archives and uuencoded
 messages, each unpacked by the program under Wine and checked against an oracle
 (zipfile and unzip for zip, with 7zz and bsdtar for data those two do not read; binascii
-for uuencode; see zip_oracle.py and uu_cases.py).
+for uuencode; see zip_oracle.py and uu_cases.py). The zip seeds: zip_seeds.py (stored and
+deflated layouts), method_seeds.py (bzip2, LZMA, Zstandard, xz, PPMd) and
+own_method_seeds.py (deflate64, shrink, implode).
 
   fuzz.py --exe tolvane_unpack.exe --cases DIR --save BUILD_DIR
 
@@ -26,6 +28,7 @@ from collections import Counter
 
 import checks
 import encrypted_seeds
+import method_seeds
 import ours
 import own_method_seeds
 import uu_cases
@@ -238,6 +241,7 @@ def main():
             lines += ['VIOLATION %s (saved case): %s' % (case.origin, text) for _, text in found]
 
         seeds = zip_seeds.make_seeds(scratch, seed)
+        seeds += method_seeds.make_seeds(scratch, seed)
         seeds += own_method_seeds.make_seeds(scratch, seed)
         encrypted = encrypted_seeds.make_seeds(scratch, seed)
         fuzz_start = time.monotonic()

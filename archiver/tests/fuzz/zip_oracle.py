@@ -47,6 +47,10 @@ The rules, and why (where both readers are wrong for Windows, the rule says so):
    on its own bomb detection ("not enough memory for bomb detection") and write nothing.
    (A central-header signature inside an entry's data can also lead here; that case
    only loses the oracle.)
+9. 7zz and bsdtar read a copy of the archive whose local headers carry the central
+   directory's CRC and sizes: 7zz writes nothing for an entry whose local header
+   disagrees ("Headers Error") and bsdtar goes by the local header, where zipfile, unzip
+   and Windows readers go by the central directory.
 """
 
 import copy

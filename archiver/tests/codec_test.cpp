@@ -1,0 +1,287 @@
+// The library-backed decoders (bzip2, LZMA, xz, Zstandard, PPMd) against entries made by
+// the real tools (make-codec-fixtures.py): every entry must decode to its original, fed
+// whole or in small pieces, with one decoder reused from entry to entry; cut or damaged
+// data and headers that ask too much must be refused with the right words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archiver/codecs/bzip2_decoder.h"
+#include "archiver/codecs/codec_status.h"
+#include "archiver/codecs/lzma_decoder.h"
+#include "archiver/codecs/ppmd_decoder.h"
+#include "archiver/codecs/xz_decoder.h"
+#include "archiver/codecs/zstd_decoder.h"
+#include "archiver/tests/sandbox.h"
+#include "common/utf8.h"
+
+namespace tolvane::unpack {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::wstring FixtureDir() {
+    const char* dir = std::getenv("TOLVANE_CODEC_FIXTURES");
+    return dir ? testing::WinePathOf(dir) : std::wstring();
+}
+
+Bytes ReadFixture(const std::wstring& relative) {
+    const std::string bytes = tolvane::testing::ReadBytes(FixtureDir() + L"\\" + relative);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<Decoder> MakeDecoder(uint16_t method) {
+    switch (method) {
+    case 12: return MakeBzip2Decoder();
+    case 14: return MakeLzmaDecoder();
+    case 93: return MakeZstdDecoder();
+    case 95: return MakeXzDecoder();
+    case 98: return MakePpmdDecoder();
+    }
+    ADD_FAILURE() << "no decoder for method " << method;
+    return nullptr;
+}
+
+// One line of members.txt or refusals.txt: an entry's compressed bytes and what it is.
+struct Entry {
+    std::string file;
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    uint64_t size = 0;
+    std::string what;  // the original's name, or the kind of refusal
+
+    Bytes Data() const { return ReadFixture(L"members\\" + Wide(file)); }
+    Bytes Original() const { return ReadFixture(L"originals\\" + Wide(what)); }
+};
+
+std::vector<Entry> ReadList(const wchar_t* name) {
+    std::istringstream lines(tolvane::testing::ReadBytes(FixtureDir() + L"\\" + name));
+    std::vector<Entry> entries;
+    Entry entry;
+    while (lines >> entry.file >> entry.method >> entry.flags >> entry.size >> entry.what) entries.push_back(entry);
+    return entries;
+}
+
+// Feeds input in pieces of inPiece bytes with outPiece bytes of room each time, as the
+// zip reader does, until the decoder says the stream ended. Fails on a step that makes no
+// progress or output beyond the declared size.
+Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
+                 size_t outPiece) {
+    decoder.Start({entry.size, entry.flags});
+    Bytes out;
+    size_t at = 0;
+    for (;;) {
+        const size_t count = std::min(inPiece, input.size() - at);
+        const size_t before = out.size();
+        out.resize(before + outPiece);
+        const DecodeStep step = decoder.Decode(input.subspan(at, count), at + count == input.size(),
+                                               std::span(out).subspan(before));
+        out.resize(before + step.produced);
+        at += step.consumed;
+        if (step.finished) return out;
+        if (step.consumed == 0 && step.produced == 0) {
+            ADD_FAILURE() << "no progress at input byte " << at << " of " << input.size();
+            return out;
+        }
+        if (out.size() > entry.size) {
+            ADD_FAILURE() << "output past the declared size";
+            return out;
+        }
+    }
+}
+
+Bytes Decode(const Entry& entry, std::span<const uint8_t> input, size_t inPiece = SIZE_MAX,
+             size_t outPiece = 1 << 20) {
+    const auto decoder = MakeDecoder(entry.method);
+    return DecodeWith(*decoder, entry, input, inPiece, outPiece);
+}
+
+// The text of the UnpackError that work throws, or "(no error)".
+std::wstring ErrorOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const UnpackError& error) {
+        return error.text();
+    }
+    return L"(no error)";
+}
+
+class CodecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(FixtureDir().empty()) << "TOLVANE_CODEC_FIXTURES is not set";
+        entries_ = ReadList(L"members.txt");
+        ASSERT_FALSE(entries_.empty());
+    }
+    std::vector<Entry> entries_;
+};
+
+TEST_F(CodecTest, EveryMethodHasEntriesFromTheTools) {
+    for (const uint16_t method : {12, 14, 93, 95, 98}) {
+        SCOPED_TRACE(method);
+        EXPECT_TRUE(std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.method == method; }));
+    }
+}
+
+TEST_F(CodecTest, EntriesDecodeToTheirOriginalsWholeAndInPieces) {
+    struct Feeding {
+        const char* name;
+        size_t inPiece;
+        size_t outPiece;
+    };
+    const Feeding feedings[] = {
+        {"whole input, room for all", SIZE_MAX, 1 << 20},
+        {"5-byte input pieces, 11 bytes of room", 5, 11},
+        {"1-byte input pieces, 64 KiB of room", 1, 64 << 10},
+    };
+    for (const Entry& entry : entries_) {
+        const Bytes data = entry.Data();
+        const Bytes original = entry.Original();
+        for (const Feeding& feeding : feedings) {
+            SCOPED_TRACE(entry.file + ", " + feeding.name);
+            EXPECT_TRUE(Decode(entry, data, feeding.inPiece, feeding.outPiece) == original);
+        }
+    }
+}
+
+// A decoder is kept per method and thread: entries one after another, a failed one among
+// them, must each come out as if the decoder were new.
+TEST_F(CodecTest, OneDecoderServesEntryAfterEntryAndSurvivesAFailure) {
+    for (const uint16_t method : {12, 14, 93, 95, 98}) {
+        SCOPED_TRACE(method);
+        const auto decoder = MakeDecoder(method);
+        for (const Entry& entry : entries_) {
+            if (entry.method != method) continue;
+            SCOPED_TRACE(entry.file);
+            const Bytes data = entry.Data();
+            // Cut inside the last stream: a cut between xz streams or zstd frames is a
+            // shorter entry, not a broken one.
+            const std::span<const uint8_t> cut(data.data(), data.size() - 1);
+            EXPECT_EQ(ErrorOf([&] { DecodeWith(*decoder, entry, cut, 4096, 4096); }), CodecEndsEarly().text());
+            EXPECT_TRUE(DecodeWith(*decoder, entry, data, 4096, 4096) == entry.Original());
+        }
+    }
+}
+
+TEST_F(CodecTest, DataCutShortEndsEarly) {
+    for (const Entry& entry : entries_) {
+        const Bytes data = entry.Data();
+        for (const size_t keep : {size_t{0}, data.size() / 3, data.size() - 1}) {
+            SCOPED_TRACE(entry.file + " cut to " + std::to_string(keep) + " bytes");
+            const std::span<const uint8_t> cut(data.data(), keep);
+            EXPECT_EQ(ErrorOf([&] { Decode(entry, cut); }), CodecEndsEarly().text());
+            EXPECT_EQ(ErrorOf([&] { Decode(entry, cut, 7, 13); }), CodecEndsEarly().text());
+        }
+    }
+}
+
+const Entry* Find(const std::vector<Entry>& entries, const std::string& file) {
+    for (const Entry& entry : entries)
+        if (entry.file == file) return &entry;
+    ADD_FAILURE() << file << " is not among the fixtures";
+    return nullptr;
+}
+
+TEST_F(CodecTest, DamagedDataIsRefused) {
+    const std::wstring damaged = CodecFailure(CodecLibrary::Bzip2, -4).text();
+    struct Damage {
+        const char* file;
+        const char* what;
+        std::function<void(Entry&, Bytes&)> apply;
+        std::wstring expected;
+    };
+    const auto flipMiddle = [](Entry&, Bytes& data) { data[data.size() / 2] ^= 0x55; };
+    const Damage damages[] = {
+        // Streams with their own checks: a changed byte cannot pass.
+        {"7zz-bzip2-text.txt.bin", "a byte changed (block CRC)", flipMiddle, damaged},
+        {"7zz-xz-mixed.bin.bin", "a byte changed (CRC64)", flipMiddle, damaged},
+        {"zstd-text.txt.bin", "a byte changed (content checksum)", flipMiddle, damaged},
+        {"7zz-bzip2-text.txt.bin", "no bzip2 signature", [](Entry&, Bytes& d) { d[0] = 'X'; }, damaged},
+        {"zstd-text.txt.bin", "no zstd frame magic", [](Entry&, Bytes& d) { d[0] ^= 1; }, damaged},
+        {"7zz-xz-text.txt.bin", "no xz stream magic", [](Entry&, Bytes& d) { d[1] ^= 1; }, damaged},
+        // LZMA's range coder begins with a zero byte.
+        {"7zz-lzma-text.txt.bin", "range coder's first byte", [](Entry&, Bytes& d) { d[9] = 0xFF; }, damaged},
+        // Without an end mark, the declared size ends the stream: data left is damage.
+        {"7zz-lzma-no-end-mark-text.txt.bin", "declared one byte short", [](Entry& e, Bytes&) { --e.size; }, damaged},
+        // With the end mark promised, data that stops without it ends early.
+        {"7zz-lzma-no-end-mark-text.txt.bin", "end mark promised, missing", [](Entry& e, Bytes&) { e.flags |= 2; },
+         CodecEndsEarly().text()},
+        // PPMd: a range coder that cannot start, and 7-Zip's end mark missing after the size.
+        {"7zz-ppmd-text.txt.bin", "range coder's first bytes",
+         [](Entry&, Bytes& d) { std::fill_n(d.begin() + 2, 4, 0xFF); }, damaged},
+        {"7zz-ppmd-text.txt.bin", "declared one byte short", [](Entry& e, Bytes&) { --e.size; }, damaged},
+        {"7zz-ppmd-o2-1m-mixed.bin.bin", "declared one byte short", [](Entry& e, Bytes&) { --e.size; }, damaged},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(std::string(damage.file) + ": " + damage.what);
+        const Entry* found = Find(entries_, damage.file);
+        if (found == nullptr) continue;
+        Entry entry = *found;
+        Bytes data = entry.Data();
+        damage.apply(entry, data);
+        EXPECT_EQ(ErrorOf([&] { Decode(entry, data); }), damage.expected);
+        EXPECT_EQ(ErrorOf([&] { Decode(entry, data, 3, 17); }), damage.expected);
+    }
+}
+
+// Window and model sizes in the headers are requests: too large is refused before any
+// allocation, and so are settings the method does not have.
+TEST_F(CodecTest, HeadersAskingTooMuchAreRefused) {
+    const std::wstring tooMuch =
+        L"than the archiver allows (" + std::to_wstring(kDecoderMemoryLimit >> 20) + L" MiB); not extracted";
+    const std::vector<Entry> refusals = ReadList(L"refusals.txt");
+    ASSERT_FALSE(refusals.empty());
+    for (const Entry& entry : refusals) {
+        SCOPED_TRACE(entry.file);
+        const Bytes data = entry.Data();
+        const std::wstring text = ErrorOf([&] { Decode(entry, data); });
+        if (entry.what == "memory") {
+            EXPECT_TRUE(text.ends_with(tooMuch)) << Utf8(text);
+        } else {
+            EXPECT_EQ(text, CodecBadSettings().text());
+        }
+    }
+}
+
+// An LZMA dictionary larger than the entry is never allocated in full: a small entry
+// that asks for the largest dictionary decodes.
+TEST_F(CodecTest, LzmaWindowFollowsTheEntrysSize) {
+    const Entry* found = Find(entries_, "7zz-lzma-text.txt.bin");
+    ASSERT_NE(found, nullptr);
+    Bytes data = found->Data();
+    std::fill_n(data.begin() + 5, 4, 0xFF);
+    EXPECT_TRUE(Decode(*found, data) == found->Original());
+}
+
+// The zips themselves, through the zip reader: every entry of every method comes out as
+// the tool that wrote it put it in.
+TEST_F(CodecTest, ZipsOfEveryMethodUnpack) {
+    const testing::Tree originals = testing::Snapshot(FixtureDir() + L"\\originals");
+    unsigned zips = 0;
+    for (const std::wstring& name : tolvane::testing::ListDir(FixtureDir())) {
+        if (!name.ends_with(L".zip")) continue;
+        SCOPED_TRACE(Utf8(name));
+        ++zips;
+        testing::Sandbox sandbox;
+        const Report report = sandbox.Unpack(tolvane::testing::ReadBytes(FixtureDir() + L"\\" + name));
+        EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+        const testing::Tree inside = sandbox.Inside();
+        for (const auto& [path, contents] : inside) {
+            SCOPED_TRACE(Utf8(path));
+            ASSERT_TRUE(originals.contains(path));
+            EXPECT_TRUE(originals.at(path) == contents);
+        }
+        EXPECT_GE(inside.size(), 3u);
+    }
+    EXPECT_GT(zips, 0u);
+}
+
+}  // namespace
+}  // namespace tolvane::unpack
