@@ -1,5 +1,6 @@
 #include "shellview/folder_watcher.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace tolvane::shellview {
@@ -63,8 +64,14 @@ struct FolderWatcher::Channel {
     void Collect(DWORD bytes, bool lost) {
         FolderChanges changes;
         changes.incomplete = lost || bytes == 0;
-        for (DWORD offset = 0; bytes != 0 && offset + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+        // The last record need not be padded to the structure's size (a one-letter name).
+        constexpr DWORD kHeader = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+        for (DWORD offset = 0; offset + kHeader <= bytes;) {
             const auto& info = *reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(records + offset);
+            if (offset + kHeader + info.FileNameLength > bytes) {
+                changes.incomplete = true;
+                break;
+            }
             if (info.Action == FILE_ACTION_MODIFIED)
                 changes.modified = true;
             else

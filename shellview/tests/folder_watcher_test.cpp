@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "shellview/tests/view_host.h"
 #include "tests/support/test_support.h"
@@ -79,6 +81,87 @@ TEST(FolderWatcherTest, EachKindOfChangeIsReported) {
         watcher.Stop();
         EXPECT_FALSE(watcher.running());
     }
+}
+
+// All the changes taken after the messages, until the expected names have come or the
+// messages stop.
+FolderChanges TakeUntil(FolderWatcher& watcher, HWND window, WPARAM token, const std::vector<std::wstring>& names) {
+    FolderChanges all;
+    auto sorted = [](std::vector<std::wstring> list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    };
+    while (sorted(all.names) != names) {
+        const std::optional<WPARAM> posted = WaitForChange(window, 10000);
+        if (!posted) break;
+        EXPECT_EQ(*posted, token);
+        FolderChanges taken = watcher.TakeChanges();
+        all.names.insert(all.names.end(), taken.names.begin(), taken.names.end());
+        all.modified = all.modified || taken.modified;
+        all.incomplete = all.incomplete || taken.incomplete;
+    }
+    all.names = sorted(all.names);
+    return all;
+}
+
+TEST(FolderWatcherTest, TakenChangesNameTheEntries) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> prepare;
+        std::function<void(const TempDir&)> change;
+        std::vector<std::wstring> names;  // sorted
+    } cases[] = {
+        {"file created", [](const TempDir&) {},
+         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"new", "x"); }, {L"new"}},
+        {"folder created", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::MakeDir(dir / L"sub"); },
+         {L"sub"}},
+        // Its record is shorter than the structure that describes it (Wine: when last, unpadded).
+        {"one-letter name", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"b", "x"); },
+         {L"b"}},
+        {"file deleted", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::DeleteFileW((dir / L"old").c_str()); }, {L"old"}},
+        {"file renamed", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::MoveFileW((dir / L"old").c_str(), (dir / L"Renamed").c_str()); },
+         {L"Renamed", L"old"}},
+        {"several, one after another", [](const TempDir&) {},
+         [](const TempDir& dir) {
+             for (const wchar_t* name : {L"one", L"two", L"three"}) tolvane::testing::WriteBytes(dir / name, "x");
+         },
+         {L"one", L"three", L"two"}},
+    };
+    HostWindow host;
+    WPARAM token = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.prepare(dir);
+        FolderWatcher watcher;
+        ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, ++token, FolderWatcher::kNameChanges));
+        c.change(dir);
+        const FolderChanges taken = TakeUntil(watcher, host.hwnd(), token, c.names);
+        EXPECT_EQ(taken.names, c.names);
+        EXPECT_FALSE(taken.modified);
+        EXPECT_FALSE(taken.incomplete);
+        EXPECT_TRUE(watcher.TakeChanges().empty());
+    }
+}
+
+// Watching for names only: attributes and contents change unreported, and the next name
+// changed comes alone.
+TEST(FolderWatcherTest, AWatchForNamesOnlyLeavesOtherChangesOut) {
+    TempDir dir;
+    tolvane::testing::WriteBytes(dir / L"file", "x");
+    HostWindow host;
+    FolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 1, FolderWatcher::kNameChanges));
+    ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_NORMAL);
+    tolvane::testing::WriteBytes(dir / L"file", "longer contents");
+    tolvane::testing::WriteBytes(dir / L"marker", "x");
+    const FolderChanges taken = TakeUntil(watcher, host.hwnd(), 1, {L"marker"});
+    EXPECT_EQ(taken.names, std::vector<std::wstring>{L"marker"});
+    EXPECT_FALSE(taken.modified);
 }
 
 TEST(FolderWatcherTest, StoppedWatchPostsNothing) {
