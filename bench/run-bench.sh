@@ -9,13 +9,14 @@
 # run takes over the loop. The two take turns for RUN_BENCH_ROUNDS rounds (3 unless set),
 # each going first in every other round: on a shared machine either can be slowed for a
 # while by others' work, so the median of the rounds' ratios is the figure to read.
-# RUN_BENCH_CASES picks cases (default: all four, in the order above).
+# RUN_BENCH_CASES picks cases (default: all four, in the order above); RUN_BENCH_PRESET
+# the build (default: the one the tests run on).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-preset=$(bash scripts/pick-preset.sh)
+preset=${RUN_BENCH_PRESET:-$(bash scripts/pick-preset.sh)}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target Tolvane tolvane_unpack drive_tolvane >/dev/null
 build="$root/build/$preset"
 exec bash scripts/wine-session.sh "$build" bash -c '
 set -euo pipefail

@@ -73,7 +73,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
     void OnFolderChanged(WPARAM token);
-    void ApplyChanges(const std::vector<std::wstring>& names);
+    void ApplyChanges(const std::vector<NameChange>& names);
     void ApplySubfolderChanges(HTREEITEM item, Record& record, const std::vector<EntryChange>& changes);
     void InsertChildren(HTREEITEM item, Record& record, const std::vector<std::wstring>& names);
     void RefreshSelected();

@@ -2,7 +2,11 @@
 // reports, name by name: a folder being unpacked into is never read in full at a change,
 // so the cost of a change does not grow with what the folder already holds.
 #include <algorithm>
+#include <map>
+#include <string_view>
 
+#include "common/handles.h"
+#include "common/paths.h"
 #include "shellview/busy_scope.h"
 #include "shellview/file_list.h"
 #include "shellview/folder_tree.h"
@@ -10,7 +14,35 @@
 
 namespace tolvane::shellview {
 
-void FolderTree::ApplyChanges(const std::vector<std::wstring>& names) {
+namespace {
+
+// What each name changed is now. A name whose last change took it away is gone: under
+// Wine, looking up a name that is not there reads the whole folder (the name could be
+// there in another case), and an archiver's every file passes through a temporary name.
+// A name that came is looked up on its own, which Wine does with one stat: for its
+// spelling and whether it is a folder (and in case it has gone again since).
+// Nothing when a name cannot be looked up on its own (it holds a wildcard).
+std::optional<std::vector<EntryChange>> LookUpChanges(const std::wstring& folder, const std::vector<NameChange>& names) {
+    std::map<std::wstring_view, bool> last;
+    for (const NameChange& change : names) last.insert_or_assign(change.name, change.there);
+    std::vector<EntryChange> changes;
+    for (const auto& [name, there] : last) {
+        if (name.empty() || name.find_first_of(L"*?\\") != std::wstring_view::npos) return std::nullopt;
+        EntryChange change{std::wstring(name), std::nullopt};
+        WIN32_FIND_DATAW found;
+        const FindHandle find(there ? ::FindFirstFileExW(JoinPath(folder, name).c_str(), FindExInfoBasic, &found,
+                                                         FindExSearchNameMatch, nullptr, 0)
+                                    : INVALID_HANDLE_VALUE);
+        if (find)
+            change.now = EntryChange::Now{found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+}  // namespace
+
+void FolderTree::ApplyChanges(const std::vector<NameChange>& names) {
     const HTREEITEM item = TreeView_GetSelection(hwnd_);
     Record* record = RecordOf(item);
     if (!record) return;

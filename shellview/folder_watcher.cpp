@@ -72,10 +72,12 @@ struct FolderWatcher::Channel {
                 changes.incomplete = true;
                 break;
             }
-            if (info.Action == FILE_ACTION_MODIFIED)
+            if (info.Action == FILE_ACTION_MODIFIED) {
                 changes.modified = true;
-            else
-                changes.names.emplace_back(info.FileName, info.FileNameLength / sizeof(wchar_t));
+            } else {
+                const bool there = info.Action == FILE_ACTION_ADDED || info.Action == FILE_ACTION_RENAMED_NEW_NAME;
+                changes.names.push_back({std::wstring(info.FileName, info.FileNameLength / sizeof(wchar_t)), there});
+            }
             if (info.NextEntryOffset == 0) break;
             offset += info.NextEntryOffset;
         }
@@ -87,7 +89,7 @@ struct FolderWatcher::Channel {
         bool post = false;
         {
             const SharedLock hold(lock);
-            for (std::wstring& name : changes.names) collected.names.push_back(std::move(name));
+            for (NameChange& change : changes.names) collected.names.push_back(std::move(change));
             collected.modified = collected.modified || changes.modified;
             collected.incomplete = collected.incomplete || changes.incomplete;
             post = !std::exchange(posted, true);

@@ -18,11 +18,16 @@
 
 namespace tolvane::shellview {
 
+// An entry created, deleted or renamed, under the name the file system gives it.
+struct NameChange {
+    std::wstring name;
+    bool there = false;  // created or renamed to; not after a deletion or a rename from
+};
+
 // What changed in the watched folder since the changes were last taken.
 struct FolderChanges {
-    // Entries created, deleted or renamed (old and new name), in the order reported, as
-    // the file system spells them; a name may come more than once.
-    std::vector<std::wstring> names;
+    // In the order reported; a name may come more than once, the last time counts.
+    std::vector<NameChange> names;
     // Attributes, sizes or last-write times changed.
     bool modified = false;
     // Changes were lost (the system's record of them ran over, or the watch failed and

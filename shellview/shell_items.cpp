@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string_view>
 
 #include "common/paths.h"
@@ -140,25 +139,6 @@ FolderListing ListFolder(const std::wstring& path) {
     } while (::FindNextFileW(find.get(), &found));
     std::sort(listing.subfolders.begin(), listing.subfolders.end());
     return listing;
-}
-
-std::optional<std::vector<EntryChange>> LookUpChanges(const std::wstring& folder,
-                                                      std::span<const std::wstring> names) {
-    std::vector<EntryChange> changes;
-    std::set<std::wstring_view> seen;
-    for (const std::wstring& name : names) {
-        if (!seen.insert(name).second) continue;
-        if (name.empty() || name.find_first_of(L"*?\\") != std::wstring::npos) return std::nullopt;
-        EntryChange change{name, std::nullopt};
-        // A name without wildcards is looked up on its own: Wine then reads no listing of
-        // the folder either.
-        WIN32_FIND_DATAW found;
-        const FindHandle find(::FindFirstFileExW(JoinPath(folder, name).c_str(), FindExInfoBasic, &found,
-                                                 FindExSearchNameMatch, nullptr, 0));
-        if (find) change.now = EntryChange::Now{found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
-        changes.push_back(std::move(change));
-    }
-    return changes;
 }
 
 ChildItem ParseChild(IShellFolder* folder, const std::wstring& name, SFGAOF wanted) {

@@ -7,7 +7,6 @@
 #include <shlobj.h>
 
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -70,11 +69,6 @@ struct EntryChange {
     std::wstring name;
     std::optional<Now> now;
 };
-
-// Looks up each distinct name in folder, one entry at a time (no listing of the folder).
-// Nothing when a name cannot be looked up on its own (it holds a wildcard).
-std::optional<std::vector<EntryChange>> LookUpChanges(const std::wstring& folder,
-                                                      std::span<const std::wstring> names);
 
 // The child of folder that the parsing name (a file-system name) stands for, with the
 // asked attributes and its display name; an empty ID list when the shell knows no such

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,26 +84,28 @@ TEST(FolderWatcherTest, EachKindOfChangeIsReported) {
     }
 }
 
-// All the changes taken after the messages, until the expected names have come or the
+// Where each name changed stands after the last change reported for it.
+using LastChanges = std::map<std::wstring, bool>;
+
+// The changes taken after the messages, until the expected names have come or the
 // messages stop.
-FolderChanges TakeUntil(FolderWatcher& watcher, HWND window, WPARAM token, const std::vector<std::wstring>& names) {
-    FolderChanges all;
-    auto sorted = [](std::vector<std::wstring> list) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        return list;
+LastChanges TakeUntil(FolderWatcher& watcher, HWND window, WPARAM token, const LastChanges& expected,
+                      FolderChanges& all) {
+    LastChanges last;
+    auto sameNames = [&] {
+        return std::equal(last.begin(), last.end(), expected.begin(), expected.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; });
     };
-    while (sorted(all.names) != names) {
+    while (!sameNames()) {
         const std::optional<WPARAM> posted = WaitForChange(window, 10000);
         if (!posted) break;
         EXPECT_EQ(*posted, token);
         FolderChanges taken = watcher.TakeChanges();
-        all.names.insert(all.names.end(), taken.names.begin(), taken.names.end());
+        for (const NameChange& change : taken.names) last.insert_or_assign(change.name, change.there);
         all.modified = all.modified || taken.modified;
         all.incomplete = all.incomplete || taken.incomplete;
     }
-    all.names = sorted(all.names);
-    return all;
+    return last;
 }
 
 TEST(FolderWatcherTest, TakenChangesNameTheEntries) {
@@ -110,25 +113,31 @@ TEST(FolderWatcherTest, TakenChangesNameTheEntries) {
         const char* what;
         std::function<void(const TempDir&)> prepare;
         std::function<void(const TempDir&)> change;
-        std::vector<std::wstring> names;  // sorted
+        LastChanges expected;
     } cases[] = {
         {"file created", [](const TempDir&) {},
-         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"new", "x"); }, {L"new"}},
+         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"new", "x"); }, {{L"new", true}}},
         {"folder created", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::MakeDir(dir / L"sub"); },
-         {L"sub"}},
+         {{L"sub", true}}},
         // Its record is shorter than the structure that describes it (Wine: when last, unpadded).
         {"one-letter name", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"b", "x"); },
-         {L"b"}},
+         {{L"b", true}}},
         {"file deleted", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
-         [](const TempDir& dir) { ::DeleteFileW((dir / L"old").c_str()); }, {L"old"}},
+         [](const TempDir& dir) { ::DeleteFileW((dir / L"old").c_str()); }, {{L"old", false}}},
         {"file renamed", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
          [](const TempDir& dir) { ::MoveFileW((dir / L"old").c_str(), (dir / L"Renamed").c_str()); },
-         {L"Renamed", L"old"}},
+         {{L"Renamed", true}, {L"old", false}}},
+        {"made under a temporary name, then renamed", [](const TempDir&) {},
+         [](const TempDir& dir) {
+             tolvane::testing::WriteBytes(dir / L"part.tmp", "x");
+             ::MoveFileW((dir / L"part.tmp").c_str(), (dir / L"part").c_str());
+         },
+         {{L"part", true}, {L"part.tmp", false}}},
         {"several, one after another", [](const TempDir&) {},
          [](const TempDir& dir) {
              for (const wchar_t* name : {L"one", L"two", L"three"}) tolvane::testing::WriteBytes(dir / name, "x");
          },
-         {L"one", L"three", L"two"}},
+         {{L"one", true}, {L"three", true}, {L"two", true}}},
     };
     HostWindow host;
     WPARAM token = 200;
@@ -139,10 +148,10 @@ TEST(FolderWatcherTest, TakenChangesNameTheEntries) {
         FolderWatcher watcher;
         ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, ++token, FolderWatcher::kNameChanges));
         c.change(dir);
-        const FolderChanges taken = TakeUntil(watcher, host.hwnd(), token, c.names);
-        EXPECT_EQ(taken.names, c.names);
-        EXPECT_FALSE(taken.modified);
-        EXPECT_FALSE(taken.incomplete);
+        FolderChanges all;
+        EXPECT_EQ(TakeUntil(watcher, host.hwnd(), token, c.expected, all), c.expected);
+        EXPECT_FALSE(all.modified);
+        EXPECT_FALSE(all.incomplete);
         EXPECT_TRUE(watcher.TakeChanges().empty());
     }
 }
@@ -159,9 +168,9 @@ TEST(FolderWatcherTest, AWatchForNamesOnlyLeavesOtherChangesOut) {
     ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_NORMAL);
     tolvane::testing::WriteBytes(dir / L"file", "longer contents");
     tolvane::testing::WriteBytes(dir / L"marker", "x");
-    const FolderChanges taken = TakeUntil(watcher, host.hwnd(), 1, {L"marker"});
-    EXPECT_EQ(taken.names, std::vector<std::wstring>{L"marker"});
-    EXPECT_FALSE(taken.modified);
+    FolderChanges all;
+    EXPECT_EQ(TakeUntil(watcher, host.hwnd(), 1, {{L"marker", true}}, all), (LastChanges{{L"marker", true}}));
+    EXPECT_FALSE(all.modified);
 }
 
 TEST(FolderWatcherTest, StoppedWatchPostsNothing) {
