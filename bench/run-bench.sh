@@ -76,7 +76,8 @@ run_loop() {
   (cd "$1" && for f in *.zip $(grep -lE "^begin [0-7]{3} " -- *.nws); do
     dir="$work/loop"
     if [ "$2" = True ]; then dir="$work/loop/${f%.*}"; mkdir "$dir"; fi
-    (cd "$dir" && "$TOLVANE_WINE" "$winzip/WINZIP32.EXE" -min -e -o "$(win "$1/$f")" || true)
+    # By its Windows path, as Tolvane starts it: Wine starts a Unix path through start.exe.
+    (cd "$dir" && "$TOLVANE_WINE" "C:\\Program Files\\WinZip\\WINZIP32.EXE" -min -e -o "$(win "$1/$f")" || true)
   done)
   loop_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   files_loop=$(find "$work/loop" -type f | wc -l)
@@ -86,20 +87,21 @@ median() { printf "%s\n" "$@" | sort -g | awk "{ r[NR] = \$1 } END { printf \"%.
 
 # bench_case NAME SOURCE INPUTS UNIQUE
 bench_case() {
-  local name=$1 source=$2 inputs=$3 unique=$4 round ratios= overs=
+  local name=$1 source=$2 inputs=$3 unique=$4 round ratios= overs= each=
   echo "run-bench: $name: $rounds rounds"
   for round in $(seq "$rounds"); do
     if [ $((round % 2)) = 1 ]; then run_tolvane "$source" "$unique"; run_loop "$source" "$unique"
     else run_loop "$source" "$unique"; run_tolvane "$source" "$unique"; fi
-    local ratio over
+    local ratio over per
     ratio=$(awk -v a="$tolvane_ms" -v b="$loop_ms" "BEGIN { printf \"%.3f\", a / b }")
     over=$(awk -v a="$tolvane_ms" -v b="$loop_ms" -v n="$inputs" "BEGIN { printf \"%.2f\", (a - b) / n }")
-    ratios="$ratios $ratio" overs="$overs $over"
-    echo "run-bench: $name: round $round: Tolvane ${tolvane_ms} ms (${files_tolvane} files), loop ${loop_ms} ms" \
-         "(${files_loop} files): ratio $ratio, $over ms per input over the loop"
+    per=$(awk -v a="$tolvane_ms" -v n="$inputs" "BEGIN { printf \"%.2f\", a / n }")
+    ratios="$ratios $ratio" overs="$overs $over" each="$each $per"
+    echo "run-bench: $name: round $round: Tolvane ${tolvane_ms} ms (${files_tolvane} files, $per ms per input)," \
+         "loop ${loop_ms} ms (${files_loop} files): ratio $ratio, $over ms per input over the loop"
   done
   echo "run-bench: $name: median ratio $(median $ratios) (target at most 1.05)," \
-       "median $(median $overs) ms per input over the loop"
+       "median $(median $overs) ms per input over the loop, median $(median $each) ms per input for Tolvane"
 }
 
 rounds=${RUN_BENCH_ROUNDS:-3}

@@ -3,7 +3,8 @@
 // the listing alone (with short names, as FindFirstFileW lists, and without), an open
 // and close, the detector as it is called with a path only (it asks for the size, then
 // reads until a read gives nothing), and as the extraction run calls it (with the size
-// from the listing). Prints "name=microseconds per file", the best of three rounds.
+// from the listing); then a lookup of a name the folder does not hold. Prints
+// "name=microseconds", per file unless said otherwise, the best of three rounds.
 #include <windows.h>
 
 #include <cstdint>
@@ -85,6 +86,19 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("detector_listed_size_us=%.2f\n", PerFile(entries.size(), [&] {
                     for (const Entry& e : entries) found += tolvane::IsUuencodedFile(e.path, e.size);
                 }));
+    // A name that is not there, as each new temporary copy or subfolder asks after: Wine
+    // searches the whole folder for it in other cases (and, for a name that fits 8.3, under
+    // every entry's short name too).
+    for (const wchar_t* missing : {L"EXT1A2B.uue", L"a missing long name.uue"}) {
+        const std::wstring path = tolvane::JoinPath(folder, missing);
+        constexpr int kLookups = 20;
+        const double us = PerFile(entries.size(), [&] {
+            for (int i = 0; i < kLookups; ++i) found += ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        });
+        const double perLookup = us * static_cast<double>(entries.size()) / kLookups;
+        std::printf("missing_name_lookup_us=%.1f (\"%ls\"; %.3f per file in the folder)\n", perLookup, missing,
+                    us / kLookups);
+    }
     std::printf("uuencoded=%zu\n", found / 6);
     return 0;
 }
