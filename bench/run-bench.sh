@@ -6,11 +6,9 @@
 #   unique  the same 1,000 inputs, each into a subfolder of its own
 #   among   the 200 inputs among 20,000 news messages without attachments
 # For each case it prints both times, their ratio and the milliseconds per input that the
-# run takes over the loop, and the processor time Tolvane's own process used per input (the
-# archivers it starts not counted), which a busy machine disturbs less than the times. The
-# two take turns for RUN_BENCH_ROUNDS rounds (3 unless set), each going first in every
-# other round: on a shared machine either can be slowed for a while by others' work, so
-# the median of the rounds' ratios is the figure to read.
+# run takes over the loop. The two take turns for RUN_BENCH_ROUNDS rounds (3 unless set),
+# each going first in every other round: on a shared machine either can be slowed for a
+# while by others' work, so the median of the rounds' ratios is the figure to read.
 # RUN_BENCH_CASES picks cases (default: all four, in the order above); RUN_BENCH_PRESET
 # the build (default: the one the tests run on).
 set -euo pipefail
@@ -68,7 +66,6 @@ run_tolvane() {
   local out
   out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r")
   tolvane_ms=$(sed -n "s/^run_ms=//p" <<<"$out")
-  tolvane_cpu_ms=$(sed -n "s/^run_cpu_ms=//p" <<<"$out")
   files_tolvane=$(find "$work/tolvane" -type f | wc -l)
 }
 # run_loop SOURCE UNIQUE: one grep -l finds the messages with an attachment.
@@ -90,7 +87,7 @@ median() { printf "%s\n" "$@" | sort -g | awk "{ r[NR] = \$1 } END { printf \"%.
 
 # bench_case NAME SOURCE INPUTS UNIQUE
 bench_case() {
-  local name=$1 source=$2 inputs=$3 unique=$4 round ratios= overs= each= cpus=
+  local name=$1 source=$2 inputs=$3 unique=$4 round ratios= overs= each=
   echo "run-bench: $name: $rounds rounds"
   for round in $(seq "$rounds"); do
     if [ $((round % 2)) = 1 ]; then run_tolvane "$source" "$unique"; run_loop "$source" "$unique"
@@ -99,15 +96,12 @@ bench_case() {
     ratio=$(awk -v a="$tolvane_ms" -v b="$loop_ms" "BEGIN { printf \"%.3f\", a / b }")
     over=$(awk -v a="$tolvane_ms" -v b="$loop_ms" -v n="$inputs" "BEGIN { printf \"%.2f\", (a - b) / n }")
     per=$(awk -v a="$tolvane_ms" -v n="$inputs" "BEGIN { printf \"%.2f\", a / n }")
-    cpu=$(awk -v a="${tolvane_cpu_ms:-0}" -v n="$inputs" "BEGIN { printf \"%.2f\", a / n }")
-    ratios="$ratios $ratio" overs="$overs $over" each="$each $per" cpus="$cpus $cpu"
-    echo "run-bench: $name: round $round: Tolvane ${tolvane_ms} ms (${files_tolvane} files, $per ms per input," \
-         "its own processor time $cpu ms per input), loop ${loop_ms} ms (${files_loop} files): ratio $ratio," \
-         "$over ms per input over the loop"
+    ratios="$ratios $ratio" overs="$overs $over" each="$each $per"
+    echo "run-bench: $name: round $round: Tolvane ${tolvane_ms} ms (${files_tolvane} files, $per ms per input)," \
+         "loop ${loop_ms} ms (${files_loop} files): ratio $ratio, $over ms per input over the loop"
   done
   echo "run-bench: $name: median ratio $(median $ratios) (target at most 1.05)," \
-       "median $(median $overs) ms per input over the loop; for Tolvane, median $(median $each) ms per input," \
-       "its own processor time $(median $cpus) ms per input"
+       "median $(median $overs) ms per input over the loop, median $(median $each) ms per input for Tolvane"
 }
 
 rounds=${RUN_BENCH_ROUNDS:-3}

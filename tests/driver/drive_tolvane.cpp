@@ -2,8 +2,7 @@
 //   drive_tolvane missing-archiver TOLVANE.EXE
 //       expects the "not found" box and no main window; answers OK.
 //   drive_tolvane go TOLVANE.EXE [SCREENSHOT.bmp]
-//       waits for the main window, presses Go, saves a screenshot, closes the window;
-//       prints the run's time and the processor time Tolvane itself used for it.
+//       waits for the main window, presses Go, saves a screenshot, closes the window.
 //   drive_tolvane windows
 //       lists every visible top-level window: its process, class, caption and texts.
 // Every line printed is "key=value"; the exit code is 0 when the driving went through.
@@ -108,14 +107,6 @@ void PrintWindows(DWORD processId) {
     std::fflush(stdout);
 }
 
-// The processor time, user and kernel, the process has used so far.
-ULONGLONG ProcessorTimeMs(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-    auto ms = [](const FILETIME& t) { return ((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000; };
-    return ms(kernel) + ms(user);
-}
-
 bool Start(const std::wstring& program, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -170,7 +161,6 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
     ::EnumChildWindows(form, MatchChild, reinterpret_cast<LPARAM>(&go));
     if (!go.window) return 1;
     // Returns once the click's handler, the whole run, has returned.
-    const ULONGLONG cpuBefore = ProcessorTimeMs(process.hProcess);
     const ULONGLONG started = ::GetTickCount64();
     DWORD_PTR ignored = 0;
     if (!::SendMessageTimeoutW(go.window, BM_CLICK, 0, 0, SMTO_NORMAL, kRunTimeoutMs, &ignored)) {
@@ -180,8 +170,6 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot) {
         return Finish(process), 1;
     }
     Print("run_ms", std::to_wstring(::GetTickCount64() - started));
-    // What Tolvane's own process used meanwhile, the archivers it started not counted.
-    Print("run_cpu_ms", std::to_wstring(ProcessorTimeMs(process.hProcess) - cpuBefore));
     Print("caption", testing::WindowText(form));
     if (!screenshot.empty()) {
         ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
