@@ -64,7 +64,10 @@ run_tolvane() {
   setting SystemTreeView2_Directory "$(win "$work/tolvane")"
   setting cbTargetsUnique_Checked "$2"
   local out
-  out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r")
+  if ! out=$("$TOLVANE_WINE" "$build/bin/drive_tolvane.exe" go "$(win "$build/bin/Tolvane.exe")" | tr -d "\r"); then
+    printf "run-bench: the run through the window failed:\n%s\n" "$out" >&2
+    exit 1
+  fi
   tolvane_ms=$(sed -n "s/^run_ms=//p" <<<"$out")
   files_tolvane=$(find "$work/tolvane" -type f | wc -l)
 }
