@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/archiver_path.h"
 #include "app/layout.h"
 #include "app/message_loop.h"
@@ -11,6 +13,7 @@
 #include "common/paths.h"
 #include "tests/support/fake_taskbar_list.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane {
@@ -26,6 +29,37 @@ RECT ClientRectOf(HWND control) {
     ::GetWindowRect(control, &r);
     ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::wstring> ListNames(HWND list) {
+    std::vector<std::wstring> names;
+    const int count = ListView_GetItemCount(list);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[MAX_PATH] = L"";
+        ListView_GetItemText(list, i, 0, text, MAX_PATH);
+        names.push_back(text);
+    }
+    return names;
+}
+
+std::vector<std::wstring> ChildCaptions(HWND tree, HTREEITEM parent) {
+    std::vector<std::wstring> captions;
+    for (HTREEITEM child = TreeView_GetChild(tree, parent); child; child = TreeView_GetNextSibling(tree, child)) {
+        wchar_t text[MAX_PATH] = L"";
+        TVITEMW data{};
+        data.mask = TVIF_TEXT | TVIF_HANDLE;
+        data.hItem = child;
+        data.pszText = text;
+        data.cchTextMax = MAX_PATH;
+        TreeView_GetItem(tree, &data);
+        captions.push_back(text);
+    }
+    return captions;
 }
 
 std::wstring SettingsKey() { return L"Software\\" + ApplicationTitle() + L"\\TForm1"; }
@@ -189,6 +223,56 @@ TEST_F(MainWindowTest, ARunShowsItsProgressOnTheTaskbarButtonOnceThereIsOne) {
     EXPECT_EQ(ArchiverRuns(), 1);
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"state normal", "value 0/1", "value 0/1", "value 1/1",
                                                      "state none"}));
+}
+
+// The target's tree and list keep up with a run of a few hundred inputs, file by file and
+// folder by folder, without reading the growing target in full at each input.
+TEST_F(MainWindowTest, ARunKeepsTheTargetViewsCurrentWithoutRereadingTheTarget) {
+    constexpr int kInputs = 150;
+    const testing::ScopedEnv unpack(L"TOLVANE_FAKE_ARCHIVER_UNPACK", L"1");
+    std::vector<std::wstring> inputs;
+    for (int i = 0; i < kInputs; ++i) {
+        inputs.push_back(L"in" + std::to_wstring(i));
+        testing::WriteBytes(source_ + L"\\" + inputs.back() + L".zip", "PK");
+    }
+    std::vector<std::wstring> unpacked;
+    for (const std::wstring& input : inputs) unpacked.push_back(input + L".zip.out");
+    struct Case {
+        const char* what;
+        bool unique;
+        std::vector<std::wstring> files, folders;  // what the target holds after the run
+    } cases[] = {
+        {"all into the target folder", false, Sorted(unpacked), {}},
+        {"one subfolder each", true, {}, Sorted(inputs)},
+    };
+    for (const wchar_t* name : {L"flat", L"unique"}) testing::MakeDir(dir_ / name);
+    auto form = OpenWindow();
+    ChooseFolders(*form);
+    const HWND tree = form->SystemTreeView2.hwnd();
+    const HWND list = form->SystemListView2.hwnd();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring target = dir_ / (c.unique ? L"unique" : L"flat");
+        form->SystemTreeView2.SetDirectory(target);
+        ASSERT_TRUE(PumpUntil([&] { return form->SystemListView2.Folder() == target; }));
+        ::SendMessageW(form->cbTargetsUnique, BM_SETCHECK, c.unique ? BST_CHECKED : BST_UNCHECKED, 0);
+        const size_t listReads = form->SystemListView2.FolderReads();
+        const size_t childReads = form->SystemTreeView2.ChildReads();
+
+        ::SendMessageW(form->BitBtn1, BM_CLICK, 0, 0);
+
+        // The last archiver's output is reported after the run has returned.
+        const HTREEITEM selected = TreeView_GetSelection(tree);
+        EXPECT_TRUE(PumpUntil([&] {
+            return Sorted(ListNames(list)) == c.files && Sorted(ChildCaptions(tree, selected)) == c.folders;
+        }));
+        EXPECT_EQ(Sorted(ListNames(list)), c.files);
+        EXPECT_EQ(Sorted(ChildCaptions(tree, selected)), c.folders);
+        // At most the first subfolder has the tree read the target's children; nothing
+        // else reads the target in full, whatever it holds.
+        EXPECT_LE(form->SystemListView2.FolderReads() - listReads, 1u);
+        EXPECT_LE(form->SystemTreeView2.ChildReads() - childReads, 1u);
+    }
 }
 
 TEST_F(MainWindowTest, AltGPressesGo) {

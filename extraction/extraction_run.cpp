@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -28,12 +29,16 @@ bool IsZipName(const std::wstring& name) { return UpperAscii(ExtensionOf(name)) 
 // subfolders included (the walk visits and skips them).
 bool IsEntry(const wchar_t* name) { return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0; }
 
-// The number of entries directly inside folder, by a listing that asks for no short names
-// and fetches in large batches. Zero when the folder cannot be listed.
+// The number of entries directly inside folder. Zero when the folder cannot be listed.
+// Neither listing asks for short names: Wine makes one up for every long name it lists.
+FindHandle FindEntries(const std::wstring& folder, WIN32_FIND_DATAW& entry) {
+    return FindHandle(::FindFirstFileExW(JoinPath(folder, L"*.*").c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+}
+
 size_t CountEntries(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
-    const FindHandle find(::FindFirstFileExW(JoinPath(folder, L"*.*").c_str(), FindExInfoBasic, &entry,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    const FindHandle find = FindEntries(folder, entry);
     if (!find) return 0;
     size_t count = 0;
     do {
@@ -93,9 +98,10 @@ private:
 
 // What the archiver is to unpack for this entry: a zip file itself, a uuencoded file
 // through its temporary copy; nothing for any other file or a copy that failed.
-std::optional<std::wstring> InputFor(const std::wstring& fullPath, const std::wstring& name, TempCopies& copies) {
-    if (IsZipName(name)) return fullPath;
-    if (!IsUuencodedFile(fullPath)) return std::nullopt;
+std::optional<std::wstring> InputFor(const std::wstring& fullPath, const WIN32_FIND_DATAW& entry, TempCopies& copies) {
+    if (IsZipName(entry.cFileName)) return fullPath;
+    const std::uint64_t size = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+    if (!IsUuencodedFile(fullPath, size)) return std::nullopt;
     return MakeTempUueCopy(fullPath, copies);
 }
 
@@ -106,14 +112,13 @@ public:
 
     void Over(const std::wstring& sourceDir) {
         WIN32_FIND_DATAW entry;
-        const FindHandle find(::FindFirstFileW(JoinPath(sourceDir, L"*.*").c_str(), &entry));
+        const FindHandle find = FindEntries(sourceDir, entry);
         if (!find) return;
         WalkProgress progress(host_.Progress(), CountEntries(sourceDir));
         do {
             if (!IsEntry(entry.cFileName)) continue;
             // Subfolders are never entered.
-            const bool goOn =
-                (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || HandleFile(sourceDir, entry.cFileName, progress);
+            const bool goOn = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || HandleFile(sourceDir, entry, progress);
             if (!goOn) return;
             progress.EntryDone();
         } while (::FindNextFileW(find.get(), &entry));
@@ -122,10 +127,10 @@ public:
 
 private:
     // Answers false when the run has to end.
-    bool HandleFile(const std::wstring& sourceDir, const std::wstring& name, WalkProgress& progress) {
-        const std::optional<std::wstring> input = InputFor(JoinPath(sourceDir, name), name, copies_);
+    bool HandleFile(const std::wstring& sourceDir, const WIN32_FIND_DATAW& entry, WalkProgress& progress) {
+        const std::optional<std::wstring> input = InputFor(JoinPath(sourceDir, entry.cFileName), entry, copies_);
         if (!input) return true;
-        host_.SetCaption(name);
+        host_.SetCaption(entry.cFileName);
         host_.ProcessPendingMessages();
         // The user may have picked another target meanwhile, one without a file-system
         // path among them: the run does not unpack into some other folder then.

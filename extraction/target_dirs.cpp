@@ -53,13 +53,12 @@ std::wstring MakeUniqueTargetDir(const std::wstring& targetDir, const std::wstri
     DWORD lastError = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kMaxCandidates; ++attempt) {
         const std::wstring candidate = JoinPath(targetDir, name);
-        if (DirExists(candidate)) {
-            lastError = ERROR_ALREADY_EXISTS;
-        } else if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
-            return candidate;
-        } else {
-            lastError = ::GetLastError();
-        }
+        // Creating is the test: it fails for a name taken by a folder or a file alike.
+        // Asking first would cost a second search of the target under Wine, which reads
+        // the whole folder for a name that is not there (in case it is there in another
+        // case), and the target fills up with one subfolder per input.
+        if (::CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
+        lastError = ::GetLastError();
         name.insert(name.begin(), UniquePrefixChar(clock()));
     }
     throw AppError(L"Cannot create a subfolder for " + FileNameOf(inputPath) + L" in " + targetDir + L": " +

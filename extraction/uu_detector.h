@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ class CandidateCursor;
 // a folder, held open for writing, locked) is reported in a plain message box and
 // answers false. A read error raises AppError with the system's text.
 bool IsUuencodedFile(const std::wstring& path);
+// The same for a file the caller has just found in a folder listing, with the size the
+// listing gave: the size is not asked for again, and a read that comes back short is
+// taken as the end of the file, so a file that fits in one read is read once. A file that
+// has grown since is read to its end all the same.
+bool IsUuencodedFile(const std::wstring& path, std::uint64_t knownSize);
 
 // The most of the file read at a time. The scan's memory does not grow with the file's
 // size or with the length of its lines.

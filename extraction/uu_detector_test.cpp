@@ -373,7 +373,14 @@ TEST(UuDetector, FilesAcrossReadBoundariesMatchModel) {
         SCOPED_TRACE(name);
         const std::wstring path = dir / (L"f" + std::to_wstring(index++) + L".txt");
         testing::WriteBytes(path, bytes);
-        EXPECT_EQ(IsUuencodedFile(path), ModelIsUuencoded(bytes, systemLead));
+        const bool expected = ModelIsUuencoded(bytes, systemLead);
+        EXPECT_EQ(IsUuencodedFile(path), expected);
+        // With the size a listing gave: the true one, or one from before the file grew
+        // or shrank.
+        for (const std::uint64_t listed : {bytes.size(), bytes.size() / 2, bytes.size() * 2 + 1}) {
+            SCOPED_TRACE(listed);
+            EXPECT_EQ(IsUuencodedFile(path, listed), expected);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -28,6 +29,9 @@ constexpr SFGAOF kEntryAttributes = SFGAO_FOLDER | SFGAO_STREAM;
 bool IsFileToShow(const ChildItem& child) {
     return (child.attributes & SFGAO_FOLDER) == 0 || (child.attributes & SFGAO_STREAM) != 0;
 }
+
+// The order Explorer shows: by name, digits compared as numbers.
+bool ShownBefore(const std::wstring& a, const std::wstring& b) { return ::StrCmpLogicalW(a.c_str(), b.c_str()) < 0; }
 
 }  // namespace
 
@@ -212,6 +216,7 @@ int FileList::IconOf(size_t index) {
 
 void FileList::ReadFolder() {
     WaitCursor wait;
+    ++folderReads_;
     const bool sameFolder = !folderPath_.empty() && folderPath_ == readPath_;
     std::vector<Entry> previous = std::exchange(entries_, {});
     readPath_ = folderPath_;
@@ -226,6 +231,55 @@ void FileList::ReadFolder() {
         ShowChangedEntries(FirstDifference(previous, entries_), previous.size());
     else
         ShowNewEntries();
+}
+
+bool FileList::ApplyChanges(const std::wstring& path, std::span<const EntryChange> changes) {
+    if (!hwnd_ || path.empty() || path != readPath_ || path != folderPath_) return false;
+    const size_t previousCount = entries_.size();
+    // Each removal or insertion moves only the items after it.
+    size_t firstChanged = SIZE_MAX;
+    for (const EntryChange& change : changes) {
+        firstChanged = std::min(firstChanged, RemoveEntry(change.name));
+        if (const auto at = std::lower_bound(subfolders_.begin(), subfolders_.end(), change.name);
+            at != subfolders_.end() && *at == change.name)
+            subfolders_.erase(at);
+    }
+    for (const EntryChange& change : changes) {
+        if (!change.now) continue;
+        if (!change.now->folder) {
+            firstChanged = std::min(firstChanged, InsertEntry(change.now->name));
+            continue;
+        }
+        const auto at = std::lower_bound(subfolders_.begin(), subfolders_.end(), change.now->name);
+        if (at == subfolders_.end() || *at != change.now->name) subfolders_.insert(at, change.now->name);
+    }
+    if (firstChanged != SIZE_MAX) ShowChangedEntries(firstChanged, previousCount);
+    return true;
+}
+
+// The index the entry had, or SIZE_MAX when there was none of that name. Names equal in
+// the shown order (differing in case only) sit together; the exact one is taken.
+size_t FileList::RemoveEntry(const std::wstring& name) {
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                               [](const Entry& entry, const std::wstring& n) { return ShownBefore(entry.name, n); });
+    for (; at != entries_.end() && !ShownBefore(name, at->name); ++at) {
+        if (at->name != name) continue;
+        const size_t index = static_cast<size_t>(at - entries_.begin());
+        entries_.erase(at);
+        return index;
+    }
+    return SIZE_MAX;
+}
+
+// The index of the new entry, or SIZE_MAX when it was there already.
+size_t FileList::InsertEntry(const std::wstring& name) {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                     [](const Entry& entry, const std::wstring& n) { return ShownBefore(entry.name, n); });
+    for (auto same = at; same != entries_.end() && !ShownBefore(name, same->name); ++same)
+        if (same->name == name) return SIZE_MAX;
+    const size_t index = static_cast<size_t>(at - entries_.begin());
+    entries_.insert(at, Entry{name, {}, -1});
+    return index;
 }
 
 // Reading the same folder again keeps the icons already looked up: asking the shell for
@@ -343,9 +397,7 @@ void FileList::ReadFileSystemFolder(const std::wstring& path) {
     FolderListing listing = ListFolder(path);
     for (std::wstring& name : listing.files) entries_.push_back({std::move(name), {}, -1});
     subfolders_ = std::move(listing.subfolders);
-    // The order Explorer shows: by name, digits compared as numbers.
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return ::StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0; });
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return ShownBefore(a.name, b.name); });
 }
 
 void FileList::ReadShellFolder() {

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "common/window_hook.h"
 #include "shellview/context_menu.h"
 #include "shellview/icon_strip.h"
+#include "shellview/shell_items.h"
 
 namespace tolvane::shellview {
 
@@ -44,6 +46,13 @@ public:
     // Shows the entries of folder (an absolute ID list; nullptr shows nothing). Reads
     // only when it differs from the folder shown, or when force is set.
     void ShowFolder(LPCITEMIDLIST folder, bool force);
+    // Brings the entries read from the file-system folder path up to date with the
+    // changes looked up there, without reading the folder. False (and nothing done) when
+    // path is not the folder last read.
+    bool ApplyChanges(const std::wstring& path, std::span<const EntryChange> changes);
+    // How many times a folder has been read in full (listed or enumerated) since the
+    // list was made.
+    size_t FolderReads() const { return folderReads_; }
 
     std::function<void(WORD virtualKey)> onKeyDown;
     // When set, called instead of showing the shell's context menu (tests).
@@ -64,6 +73,8 @@ private:
     void ReadFolder();
     void ReadFileSystemFolder(const std::wstring& path);
     void ReadShellFolder();
+    size_t RemoveEntry(const std::wstring& name);
+    size_t InsertEntry(const std::wstring& name);
     UniquePidl AbsoluteItem(size_t index) const;
 
     // One file shown. A file-system folder's entries carry only their names; their ID
@@ -104,6 +115,7 @@ private:
     std::wstring readPath_;       // the file-system folder entries_ was read from
     std::vector<Entry> entries_;  // in the order of the items
     std::vector<std::wstring> subfolders_;  // met in readPath_, sorted
+    size_t folderReads_ = 0;
     ShellContextMenu menu_;
     IconStrip iconStrip_;
     struct PaintState {

@@ -9,6 +9,7 @@
 
 #include "shellview/busy_scope.h"
 #include "shellview/file_list.h"
+#include "shellview/folder_tree_record.h"
 #include "shellview/shell_items.h"
 
 namespace tolvane::shellview {
@@ -19,33 +20,13 @@ namespace {
 constexpr UINT_PTR kReadDelayTimer = 0x5456;
 constexpr UINT kReadDelayMs = 500;
 constexpr int kIndent = 19;
-constexpr SHCONTF kFolderFlags = SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN;
-constexpr SFGAOF kFolderAttributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER | SFGAO_STREAM;
 
 UINT FolderChangedMessage() {
     static const UINT message = ::RegisterWindowMessageW(L"Tolvane.ShellView.FolderChanged");
     return message;
 }
 
-// Files the shell also browses as folders (zip and cab archives) are files here: the
-// tree leaves them to the list.
-bool IsFolderToShow(const ChildItem& child) { return (child.attributes & SFGAO_STREAM) == 0; }
-
 }  // namespace
-
-struct FolderTree::Record {
-    UniquePidl pidl;  // absolute
-    // The shell takes long to name a folder, reading each folder on the way for a
-    // localised name; the name of an ID list does not change, so it is asked once.
-    const std::wstring& Path() const {
-        if (!path) path = PathOfPidl(pidl.get());
-        return *path;
-    }
-    mutable std::optional<std::wstring> path;  // "" for a virtual folder
-    bool childrenRead = false;
-    // For a file-system folder: its subfolders' names when its children were last read.
-    std::vector<std::wstring> subfolderNames;
-};
 
 FolderTree::FolderTree() = default;
 
@@ -241,7 +222,11 @@ void FolderTree::OnContextMenu(LPARAM position) {
 
 void FolderTree::OnFolderChanged(WPARAM token) {
     if (token != watchToken_) return;  // from a watch that has been replaced since
-    RefreshSelected();
+    FolderChanges changes = watcher_.TakeChanges();
+    if (changes.incomplete)
+        RefreshSelected();
+    else if (!changes.names.empty())
+        ApplyChanges(changes.names);
 }
 
 void FolderTree::RefreshSelected() {
@@ -363,6 +348,7 @@ void FolderTree::EnsureChildren(HTREEITEM item) {
 void FolderTree::ReadChildren(HTREEITEM item) {
     Record* record = RecordOf(item);
     if (!record) return;
+    ++childReads_;
     record->childrenRead = true;
     const std::wstring path = record->Path();
     record->subfolderNames = path.empty() ? std::vector<std::wstring>() : CurrentSubfolders(path);
@@ -399,10 +385,17 @@ void FolderTree::ReadChildren(HTREEITEM item) {
     }
     while (existing) deleteExisting();
 
+    record->children.clear();
+    for (HTREEITEM child = TreeView_GetChild(hwnd_, item); child; child = TreeView_GetNextSibling(hwnd_, child))
+        record->children.push_back(child);
+    ShowButton(item, !record->children.empty());
+}
+
+void FolderTree::ShowButton(HTREEITEM item, bool hasChildren) {
     TVITEMW button{};
     button.mask = TVIF_CHILDREN | TVIF_HANDLE;
     button.hItem = item;
-    button.cChildren = found.empty() ? 0 : 1;
+    button.cChildren = hasChildren ? 1 : 0;
     TreeView_SetItem(hwnd_, &button);
 }
 
@@ -450,7 +443,7 @@ void FolderTree::RestartWatcher() {
     if (path.empty())
         watcher_.Stop();
     else
-        watcher_.Start(path, hwnd_, FolderChangedMessage(), watchToken_);
+        watcher_.Start(path, hwnd_, FolderChangedMessage(), watchToken_, FolderWatcher::kNameChanges);
 }
 
 std::vector<std::wstring> FolderTree::CurrentSubfolders(const std::wstring& path) const {

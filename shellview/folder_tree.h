@@ -21,6 +21,7 @@
 #include "common/window_hook.h"
 #include "shellview/context_menu.h"
 #include "shellview/folder_watcher.h"
+#include "shellview/shell_items.h"
 
 namespace tolvane::shellview {
 
@@ -54,6 +55,9 @@ public:
     LPCITEMIDLIST SelectedItem() const;
     // True while the selected folder has a watcher thread.
     bool Watching() const { return watcher_.running(); }
+    // How many times an item's children have been read in full from the shell since the
+    // tree was made.
+    size_t ChildReads() const { return childReads_; }
 
     std::function<void(WORD virtualKey)> onKeyDown;
     // When set, called instead of showing the shell's context menu (tests).
@@ -69,6 +73,9 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(LPARAM position);
     void OnFolderChanged(WPARAM token);
+    void ApplyChanges(const std::vector<NameChange>& names);
+    void ApplySubfolderChanges(HTREEITEM item, Record& record, const std::vector<EntryChange>& changes);
+    void InsertChildren(HTREEITEM item, Record& record, const std::vector<std::wstring>& names);
     void RefreshSelected();
     std::vector<std::wstring> CurrentSubfolders(const std::wstring& path) const;
     void OnReadDelayElapsed();
@@ -86,6 +93,7 @@ private:
     HTREEITEM FindChild(HTREEITEM parent, IShellFolder* folder, LPCITEMIDLIST childId) const;
     HTREEITEM WalkTo(LPCITEMIDLIST target, bool deepestWhenMissing);
     void FreeRecords(HTREEITEM first);
+    void ShowButton(HTREEITEM item, bool hasChildren);
 
     void RestartWatcher();
     void FeedList(bool force);
@@ -98,6 +106,7 @@ private:
     WPARAM watchToken_ = 0;
     bool listFed_ = false;
     bool quiet_ = false;  // selection changes made by the tree's own rebuilding
+    size_t childReads_ = 0;
     ShellContextMenu menu_;
     WindowHook hook_;
 };

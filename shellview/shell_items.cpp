@@ -141,6 +141,22 @@ FolderListing ListFolder(const std::wstring& path) {
     return listing;
 }
 
+ChildItem ParseChild(IShellFolder* folder, const std::wstring& name, SFGAOF wanted) {
+    ChildItem item;
+    if (!folder) return item;
+    // ParseDisplayName takes a writable string.
+    std::wstring text = name;
+    LPITEMIDLIST child = nullptr;
+    if (FAILED(folder->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &child, nullptr)) || !child)
+        return item;
+    item.pidl = UniquePidl(child);
+    item.attributes = wanted;
+    LPCITEMIDLIST ids[] = {child};
+    if (FAILED(folder->GetAttributesOf(1, ids, &item.attributes))) item.attributes = 0;
+    item.name = DisplayName(folder, child, SHGDN_INFOLDER);
+    return item;
+}
+
 std::vector<ChildItem> EnumerateChildren(IShellFolder* folder, SHCONTF flags, SFGAOF wanted) {
     std::vector<ChildItem> children;
     if (!folder) return children;

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,23 @@ struct ChildItem {
     SFGAOF attributes = 0;
     std::wstring name;
 };
+
+// A name reported changed in a file-system folder, and what the folder holds under it
+// now: the entry's name as the file system spells it (the case may differ from the name
+// reported) and whether it is a folder; nothing when the name is gone.
+struct EntryChange {
+    struct Now {
+        std::wstring name;
+        bool folder = false;
+    };
+    std::wstring name;
+    std::optional<Now> now;
+};
+
+// The child of folder that the parsing name (a file-system name) stands for, with the
+// asked attributes and its display name; an empty ID list when the shell knows no such
+// child.
+ChildItem ParseChild(IShellFolder* folder, const std::wstring& name, SFGAOF wanted);
 
 // The folder's children as EnumObjects gives them for flags, with the asked attributes
 // and the display names, in the shell's order. Empty when the folder cannot be listed.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shellview/folder_tree.h"
 #include "shellview/shell_items.h"
 #include "shellview/tests/view_host.h"
@@ -236,6 +238,27 @@ TEST_F(LinkedViewsTest, FilesMadeInTheSelectedFolderAppearInTheList) {
     ::DeleteFileW((temp_ / L"a\\a1").c_str());
     EXPECT_TRUE(PumpUntil([&] { return ListNames(list_) == Names{L"new file"}; }));
     EXPECT_EQ(lists_[1].Folder(), L"");
+}
+
+// Files made and deleted one after another take the places a fresh read of the folder
+// gives them (names by their digits as numbers, case ignored), and the folder is not read
+// again for them.
+TEST_F(LinkedViewsTest, ChangedFilesTakeThePlacesOfAFreshRead) {
+    tree_.SetDirectory(temp_ / L"a");
+    ASSERT_EQ(ListNames(list_), Names{L"a1"});
+    const size_t reads = list_.FolderReads();
+    Names made = {L"file10", L"File2", L"b", L"file1", L"A0", L"z 3", L"z 20", L"\u00e9t\u00e9", L"a10"};
+    for (const std::wstring& name : made) WriteBytes(temp_ / (L"a\\" + name), "x");
+    ::DeleteFileW((temp_ / L"a\\a1").c_str());
+    std::sort(made.begin(), made.end());
+    EXPECT_TRUE(PumpUntil([&] {
+        Names shown = ListNames(list_);
+        std::sort(shown.begin(), shown.end());
+        return shown == made;
+    }));
+    lists_[1].ShowFolder(ParsePath(DesktopFolder().get(), temp_ / L"a").get(), true);
+    EXPECT_EQ(ListNames(list_), ListNames(lists_[1]));
+    EXPECT_EQ(list_.FolderReads(), reads);
 }
 
 TEST_F(LinkedViewsTest, ALinkedListTakesTheCurrentSelection) {

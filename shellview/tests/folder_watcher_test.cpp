@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "shellview/tests/view_host.h"
 #include "tests/support/test_support.h"
@@ -79,6 +82,95 @@ TEST(FolderWatcherTest, EachKindOfChangeIsReported) {
         watcher.Stop();
         EXPECT_FALSE(watcher.running());
     }
+}
+
+// Where each name changed stands after the last change reported for it.
+using LastChanges = std::map<std::wstring, bool>;
+
+// The changes taken after the messages, until the expected names have come or the
+// messages stop.
+LastChanges TakeUntil(FolderWatcher& watcher, HWND window, WPARAM token, const LastChanges& expected,
+                      FolderChanges& all) {
+    LastChanges last;
+    auto sameNames = [&] {
+        return std::equal(last.begin(), last.end(), expected.begin(), expected.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; });
+    };
+    while (!sameNames()) {
+        const std::optional<WPARAM> posted = WaitForChange(window, 10000);
+        if (!posted) break;
+        EXPECT_EQ(*posted, token);
+        FolderChanges taken = watcher.TakeChanges();
+        for (const NameChange& change : taken.names) last.insert_or_assign(change.name, change.there);
+        all.modified = all.modified || taken.modified;
+        all.incomplete = all.incomplete || taken.incomplete;
+    }
+    return last;
+}
+
+TEST(FolderWatcherTest, TakenChangesNameTheEntries) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> prepare;
+        std::function<void(const TempDir&)> change;
+        LastChanges expected;
+    } cases[] = {
+        {"file created", [](const TempDir&) {},
+         [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"new", "x"); }, {{L"new", true}}},
+        {"folder created", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::MakeDir(dir / L"sub"); },
+         {{L"sub", true}}},
+        // Its record is shorter than the structure that describes it (Wine: when last, unpadded).
+        {"one-letter name", [](const TempDir&) {}, [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"b", "x"); },
+         {{L"b", true}}},
+        {"file deleted", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::DeleteFileW((dir / L"old").c_str()); }, {{L"old", false}}},
+        {"file renamed", [](const TempDir& dir) { tolvane::testing::WriteBytes(dir / L"old", "x"); },
+         [](const TempDir& dir) { ::MoveFileW((dir / L"old").c_str(), (dir / L"Renamed").c_str()); },
+         {{L"Renamed", true}, {L"old", false}}},
+        {"made under a temporary name, then renamed", [](const TempDir&) {},
+         [](const TempDir& dir) {
+             tolvane::testing::WriteBytes(dir / L"part.tmp", "x");
+             ::MoveFileW((dir / L"part.tmp").c_str(), (dir / L"part").c_str());
+         },
+         {{L"part", true}, {L"part.tmp", false}}},
+        {"several, one after another", [](const TempDir&) {},
+         [](const TempDir& dir) {
+             for (const wchar_t* name : {L"one", L"two", L"three"}) tolvane::testing::WriteBytes(dir / name, "x");
+         },
+         {{L"one", true}, {L"three", true}, {L"two", true}}},
+    };
+    HostWindow host;
+    WPARAM token = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.prepare(dir);
+        FolderWatcher watcher;
+        ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, ++token, FolderWatcher::kNameChanges));
+        c.change(dir);
+        FolderChanges all;
+        EXPECT_EQ(TakeUntil(watcher, host.hwnd(), token, c.expected, all), c.expected);
+        EXPECT_FALSE(all.modified);
+        EXPECT_FALSE(all.incomplete);
+        EXPECT_TRUE(watcher.TakeChanges().empty());
+    }
+}
+
+// Watching for names only: attributes and contents change unreported, and the next name
+// changed comes alone.
+TEST(FolderWatcherTest, AWatchForNamesOnlyLeavesOtherChangesOut) {
+    TempDir dir;
+    tolvane::testing::WriteBytes(dir / L"file", "x");
+    HostWindow host;
+    FolderWatcher watcher;
+    ASSERT_TRUE(watcher.Start(dir.path(), host.hwnd(), kChanged, 1, FolderWatcher::kNameChanges));
+    ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW((dir / L"file").c_str(), FILE_ATTRIBUTE_NORMAL);
+    tolvane::testing::WriteBytes(dir / L"file", "longer contents");
+    tolvane::testing::WriteBytes(dir / L"marker", "x");
+    FolderChanges all;
+    EXPECT_EQ(TakeUntil(watcher, host.hwnd(), 1, {{L"marker", true}}, all), (LastChanges{{L"marker", true}}));
+    EXPECT_FALSE(all.modified);
 }
 
 TEST(FolderWatcherTest, StoppedWatchPostsNothing) {

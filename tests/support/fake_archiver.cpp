@@ -1,7 +1,10 @@
 // A stand-in archiver for tests. It appends what it was started with (command line,
 // working folder, show flags) to the file named by TOLVANE_FAKE_ARCHIVER_LOG, one record
 // of UTF-8 lines per start, and exits with the code in TOLVANE_FAKE_ARCHIVER_EXIT (0 when unset).
+// With TOLVANE_FAKE_ARCHIVER_UNPACK set, it "unpacks" its last argument: it writes a small
+// file named after it, with ".out" added, into its working folder.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -40,6 +43,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             ::WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
             ::CloseHandle(file);
         }
+    }
+    if (!Env(L"TOLVANE_FAKE_ARCHIVER_UNPACK").empty()) {
+        int count = 0;
+        LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+        if (arguments && count > 1) {
+            std::wstring name = arguments[count - 1];
+            name = name.substr(name.find_last_of(L"\\/:") + 1) + L".out";
+            HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                ::WriteFile(file, "unpacked", 8, &written, nullptr);
+                ::CloseHandle(file);
+            }
+        }
+        ::LocalFree(arguments);
     }
     const std::wstring code = Env(L"TOLVANE_FAKE_ARCHIVER_EXIT");
     return code.empty() ? 0 : std::stoi(code);
