@@ -37,6 +37,10 @@ if modprobe 9pnet_virtio && modprobe 9p && mkdir -p "$share" &&
   fi
   cd "$share" && setpriv --reuid="$uid" --regid="$gid" --clear-groups bash "$job"
   status=$?
+  # What the job left running (a wineserver, say) holds files in the shared folder open.
+  kill -TERM -1 2>/dev/null
+  sleep 1
+  kill -KILL -1 2>/dev/null
   sync
   umount "$share"
 else
