@@ -14,7 +14,9 @@ if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ];
 fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
-  "$TOLVANE_WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it. Started through the
+  # 32-bit loader, which hands it on, it failed in the test guest (kernel32.dll not loaded).
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
   "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   wineserver -w

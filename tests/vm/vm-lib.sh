@@ -50,7 +50,7 @@ vm_accel() {
   if [ "${TOLVANE_VM_ACCEL:-}" = kvm ]; then
     echo "-accel kvm -cpu host"
   else
-    echo "-accel tcg,thread=multi -cpu ${TOLVANE_VM_CPU:-max,-smap}"
+    echo "-accel tcg,thread=multi -cpu max,-smap"
   fi
 }
 
