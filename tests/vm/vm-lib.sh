@@ -59,8 +59,11 @@ vm_run() {
   [ "$mode" = writable ] && snapshot=off
   vm_pidfile="$console.pid"
   rm -f "$vm_pidfile" "$console"
+  # The kernel ends each link of the chain when the one before it goes (pdeathsig), so a
+  # caller killed outright, with no chance to run its trap, leaves no guest running either.
   # shellcheck disable=SC2046
-  timeout -k 10 "$limit" nice -n 10 qemu-system-x86_64 $(vm_accel) -m 4096 -smp 2 \
+  setpriv --pdeathsig TERM -- timeout -k 10 "$limit" \
+    setpriv --pdeathsig KILL -- nice -n 10 qemu-system-x86_64 $(vm_accel) -m 4096 -smp 2 \
     -nodefaults -display none -no-reboot -pidfile "$vm_pidfile" \
     -serial "file:$console" -monitor none \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
@@ -78,7 +81,7 @@ vm_run() {
     sed 's/^/vm: qemu: /' "$console.qemu" >&2
     return "$status"
   fi
-  last=$(tr -d '\r' <"$console" | sed -n 's/^tolvane-guest: exit \([0-9]*\)$/\1/p' | tail -n 1)
+  last=$(tr -d '\r' <"$console" 2>/dev/null | sed -n 's/^tolvane-guest: exit \([0-9]*\)$/\1/p' | tail -n 1)
   if [ -z "$last" ]; then
     echo "vm: the guest ended without running its job to the end" >&2
     return 1
