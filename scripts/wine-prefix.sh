@@ -14,11 +14,12 @@ if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ];
 fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
-  # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it. Started through the
-  # 32-bit loader, which hands it on, it failed in the test guest (kernel32.dll not loaded).
+  # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it and the 64-bit reg.exe
+  # sets it up. The 32-bit loader, given the same, failed in the test guest right after the
+  # prefix was made (kernel32.dll not loaded, status c0000135).
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
-  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   wineserver -w
   touch "$stamp"
 fi
