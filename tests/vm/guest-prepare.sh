@@ -15,4 +15,15 @@ trap 'wineserver -k >/dev/null 2>&1 || true; stop_private_xvfb' EXIT
 start_private_xvfb
 started=$SECONDS
 bash "$root/scripts/wine-prefix.sh" "$template"
+# wineboot makes the 32-bit part (syswow64) in a 32-bit process of its own; where that does
+# not finish, 32-bit programs that use user32 cannot load it (status c0000135). A 32-bit
+# reg.exe, which does, proves the part is whole before the image is kept.
+status=0
+/usr/lib/wine/wine 'C:\windows\syswow64\reg.exe' query 'HKCU\Software\Wine\Explorer' >/dev/null 2>&1 </dev/null ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  echo "guest: FAILED: a 32-bit program does not start in the new prefix (exit code $status);" \
+    "$(ls "$WINEPREFIX/drive_c/windows/syswow64" | wc -l) files in its syswow64"
+  exit 1
+fi
 echo "guest: Wine prefix made in $((SECONDS - started)) s ($("$TOLVANE_WINE" --version </dev/null))"
