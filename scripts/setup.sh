@@ -7,11 +7,17 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   googletest
-  wine wine64 wine32:i386 qemu-user-static
+  wine wine64 wine32:i386
   xvfb x11-utils imagemagick fonts-wine
   zip unzip sharutils python3
   dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd
 )
+# Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small Debian
+# virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
+. "$(dirname "$0")/i386-native.sh"
+if ! i386_probe >/dev/null; then
+  packages+=(debootstrap qemu-system-x86 e2fsprogs)
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

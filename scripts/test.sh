@@ -14,6 +14,17 @@ if [ "$preset" != win32 ]; then
 fi
 status=0
 bash scripts/wine-session.sh "build/$preset" ctest --preset "$preset" || status=$?
+# Where this host does not run the 32-bit build, its whole suite runs in a virtual machine
+# whose kernel does (tests/vm), so the build users get is the build the tests prove.
+if [ "$preset" != win32 ]; then
+  vm_status=0
+  bash tests/vm/suite-in-vm.sh build/win32 || vm_status=$?
+  if [ "$vm_status" -eq 77 ]; then
+    echo "test.sh: SKIPPED: the 32-bit build's suite: no virtual machine can be had here"
+  elif [ "$vm_status" -ne 0 ]; then
+    status=$vm_status
+  fi
+fi
 # The GUI tests save what the window looked like; PNG is what image viewers take.
 for shot in "build/$preset"/screenshots/*.bmp; do
   [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && echo "test.sh: screenshot ${shot%.bmp}.png"

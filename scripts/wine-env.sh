@@ -10,9 +10,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 export HOME="$tolvane_build_dir/winehome"
 mkdir -p "$HOME"
-# 32-bit Wine runs where the host itself executes 32-bit x86 code; elsewhere (including under
-# an emulator registered with binfmt_misc) wine64 runs the 64-bit build.
-if bash "$(dirname "${BASH_SOURCE[0]}")/i386-native.sh" >/dev/null && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# 32-bit Wine runs where the host can run the 32-bit build; elsewhere wine64 runs the 64-bit one.
+. "$(dirname "${BASH_SOURCE[0]}")/i386-native.sh"
+if win32_runs_here; then
   TOLVANE_WINE=wine
 else
   TOLVANE_WINE=/usr/lib/wine/wine64

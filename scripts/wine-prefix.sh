@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# wine-prefix.sh BUILD_DIR [PREFIX_NAME]: makes the build's Wine prefix once. Its default desktop is a
+# wine-prefix.sh BUILD_DIR [PREFIX_NAME]: makes the build's Wine prefix once (a copy of
+# TOLVANE_WINE_PREFIX_TEMPLATE where that names one made by this script). Its default desktop is a
 # virtual desktop, so Wine draws window frames itself and every process of a run shares it.
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh" "$1" "${2:-}"
 stamp="$WINEPREFIX/.tolvane-ready"
+template=${TOLVANE_WINE_PREFIX_TEMPLATE:-}
+if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ]; then
+  # A prefix made by this script before, with the same Wine (the test guest keeps one in its
+  # image): a copy is ready at once, where wineboot takes a minute or more without KVM.
+  mkdir -p "$WINEPREFIX"
+  cp -a "$template/." "$WINEPREFIX/"
+fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
-  "$TOLVANE_WINE" wineboot -i >/dev/null 2>&1 </dev/null
-  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$TOLVANE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it and the 64-bit reg.exe
+  # sets it up. The 32-bit loader, given the same, failed in the test guest right after the
+  # prefix was made (kernel32.dll not loaded, status c0000135).
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   wineserver -w
   touch "$stamp"
 fi

@@ -28,11 +28,11 @@ using namespace tolvane;
 
 namespace {
 
-// Bounds for the waits on the program, only ever reached on failure: under qemu-user
-// emulation a 32-bit Tolvane takes a minute or more to start, and as long for each
-// archiver it runs.
-constexpr DWORD kTimeoutMs = 5 * 60 * 1000;
-constexpr DWORD kRunTimeoutMs = 8 * 60 * 1000;
+// Bounds for the waits on the program, only ever reached on failure: in the test guest
+// (tests/vm, software emulation on a busy host) a 32-bit Tolvane may take tens of seconds
+// to start; both stay well within the guest's own limit, so a hang is told by the driver.
+constexpr DWORD kTimeoutMs = 2 * 60 * 1000;
+constexpr DWORD kRunTimeoutMs = 4 * 60 * 1000;
 
 struct Found {
     DWORD processId;

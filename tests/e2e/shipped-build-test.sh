@@ -1,47 +1,43 @@
 #!/usr/bin/env bash
 # shipped-build-test.sh BUILD_DIR WIN32_BUILD_DIR: the shipped programs, WIN32_BUILD_DIR/dist,
-# run as the 32-bit code they are: natively where this host runs i386 code, else under
-# qemu-user emulation, with qemu-i386 registered with binfmt_misc for the test's duration.
+# run as the 32-bit code they are: on this host where it runs the 32-bit build
+# (scripts/i386-native.sh, win32_runs_here), else in a small Debian virtual machine whose own
+# kernel runs i386 code (tests/vm: qemu-system-x86_64, the project folder shared over 9p).
 #  1. Winzip32.exe alone unpacks a deflated zip and a uuencoded news message byte for byte;
 #  2. Tolvane.exe with no archiver: the "not found" box, no main window, exit code 0;
 #  3. Tolvane.exe beside Winzip32.exe, as shipped: the main window, Go unpacks a zip and a news
-#     message byte for byte into the target, the copy is gone after exit, settings written
-#     (under emulation, not judged when qemu-user breaks Wine's fault handling: see checks).
-# The window driver, reg.exe and wineboot are the 64-bit ones of BUILD_DIR (Wine carries
-# window messages between 32-bit and 64-bit processes): under emulation every 32-bit process
-# costs about a minute. The prefix, WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs.
+#     message byte for byte into the target, the copy is gone after exit, settings written.
+# The window driver, reg.exe and wineboot are those of BUILD_DIR, 64-bit or 32-bit (Wine
+# carries window messages between 32-bit and 64-bit processes). The prefix,
+# WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs; in the virtual machine it
+# starts as a copy of the one made with the guest's image.
 #
-# binfmt_misc: a private instance in a user and mount namespace of the test's own where the
-# kernel offers one (Linux 6.7 and later), so nothing on the host changes; else, as root, the
-# host's, mounted if it is not and restored in a trap (TOLVANE_BINFMT=host chooses this way).
-# Exits 77 (ctest: skipped) when i386 code can be run neither natively nor by qemu-i386.
+# The guest's image is made once from Debian's packages (as root, by tests/vm/make-image.sh)
+# and kept in WIN32_BUILD_DIR/vm until its scripts change. Every run of the test boots it
+# afresh from that image (changes to its disk are dropped), and stops it in a trap.
+# TOLVANE_WIN32_RUNS_HERE=no takes the virtual machine on any host; TOLVANE_VM_ACCEL=kvm
+# uses KVM (see tests/vm/vm-lib.sh). Exits 77 (ctest: skipped) when 32-bit code can be run neither way.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-entry=tolvane-qemu-i386
-# Any 32-bit x86 ELF program, executable or shared object (the usual qemu-i386 pattern).
-magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-limit=1200  # seconds for the checks, below ctest's timeout so the host is restored in time
+limit=540         # seconds for the checks natively, and for the guest's whole run
+image_limit=1080  # seconds for making the guest's image
 
 say() { echo "shipped: $*"; }
 skip() { say "SKIPPED: $*"; exit 77; }
 
-# register BINFMT_DIR: qemu-i386 for i386 programs; F: the emulator is opened now, so it is
-# found from any mount namespace.
-register() {
-  printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$1/register"
-}
-
-# The checks, with i386 programs runnable; HOW says how they run.
+# checks BUILD BUILD32 HOW: the checks, where i386 programs run; HOW says where that is.
 checks() {
   local build=$1 build32=$2 how=$3 dist="$2/dist" work="$2/shipped-test"
   . "$root/scripts/wine-env.sh" "$build32" wineprefix-shipped
-  # Wine's own errors in the log: under emulation they are the first evidence of what went
-  # wrong. TOLVANE_SHIPPED_WINEDEBUG sets other channels (+seh,+loaddll: where a fault was).
+  # Wine's own errors in the log: the first evidence of what went wrong.
+  # TOLVANE_SHIPPED_WINEDEBUG sets other channels (+seh,+loaddll: where a fault was).
   export WINEDEBUG=${TOLVANE_SHIPPED_WINEDEBUG:--all,err+all}
-  e2e_wine=/usr/lib/wine/wine64
   e2e_driver="$build/bin/drive_tolvane.exe"
+  [ -f "$e2e_driver" ] || fail "no $e2e_driver: build the $(basename "$build") preset"
+  # The driver and reg.exe run as the bitness of BUILD_DIR.
+  e2e_wine=/usr/lib/wine/wine64
+  [ "$(pe_machine "$e2e_driver")" != 014c ] || e2e_wine=/usr/lib/wine/wine
   e2e_tag=shipped
   . "$here/e2e-lib.sh"
   say "32-bit programs run $how"
@@ -49,10 +45,9 @@ checks() {
     [ -f "$dist/$exe" ] || fail "no $dist/$exe: build the win32 preset"
     [ "$(pe_machine "$dist/$exe")" = 014c ] || fail "$dist/$exe is not a 32-bit x86 program"
   done
-  [ -f "$e2e_driver" ] || fail "no $e2e_driver: build the win64 preset"
 
   if [ ! -f "$WINEPREFIX/.tolvane-ready" ]; then
-    say "making the Wine prefix $WINEPREFIX (32-bit parts included; minutes under emulation)"
+    say "making the Wine prefix $WINEPREFIX (32-bit parts included)"
   fi
   local step=$SECONDS go_work
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
@@ -85,14 +80,7 @@ checks() {
   go_once "$dist" "$go_work" "${inputs[@]}"
   if [ "$go_status" -ne 0 ]; then
     still_running
-    # qemu-user leaves the trap number out of the signal context of some faults. Wine then
-    # cannot handle a fault it handles on real hardware (a stack's guard page touched inside
-    # a system call, say): it prints "Got unexpected trap -1" and the 32-bit program hangs
-    # or dies. That is the emulator's fault and says nothing of the program, so the step is
-    # reported as not judged; any other failure fails the test.
-    if [ "$how" = natively ] || ! grep -q "Got unexpected trap" "$e2e_errors"; then exit 1; fi
-    say "NOT JUDGED under emulation: Tolvane.exe beside Winzip32.exe, Go pressed: qemu-user handed Wine a fault without its trap number (\"Got unexpected trap\" above) and the 32-bit Tolvane hung or died"
-    return
+    exit 1
   fi
   say "Tolvane.exe beside Winzip32.exe: Go unpacked ${inputs[*]} byte for byte, copy gone, settings written ($((SECONDS - step)) s)"
 }
@@ -144,20 +132,7 @@ pe_machine() {
   od -An -tx2 -j $((offset + 4)) -N 2 "$1" | tr -d ' '
 }
 
-# how: how i386 programs run here, for the output; fails when they do not.
-how() {
-  local probe
-  probe=$(bash "$root/scripts/i386-native.sh") || true
-  case "$probe" in
-    native) echo natively ;;
-    "emulated "*qemu*) echo "under qemu-user emulation (${probe#emulated })" ;;
-    "emulated "*) echo "under emulation (${probe#emulated })" ;;
-    *) return 1 ;;
-  esac
-}
-
-# bounded COMMAND...: runs the checks in a child, within the time limit, so that this shell
-# lives to undo what it changed on the host.
+# bounded COMMAND...: runs the checks in a child, within the time limit.
 checks_pid=
 bounded() {
   local status=0
@@ -169,76 +144,87 @@ bounded() {
   return "$status"
 }
 
-# Signals end the shell through its EXIT trap (by default they would skip it).
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-case "${1:-}" in
-  --checks)
-    shift
-    checks "$@"
-    exit ;;
-  --private)  # inside a user and a mount namespace of the test's own
-    shift
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-    register /proc/sys/fs/binfmt_misc
-    way=$(how) || { say "FAILED: qemu-i386 registered, yet i386 programs do not start"; exit 1; }
-    checks "$@" "$way"
-    exit ;;
-esac
-
-build=$(cd "$1" && pwd)
-build32=$(cd "$2" 2>/dev/null && pwd) || { say "FAILED: no $2: build the win32 preset"; exit 1; }
-bm=/proc/sys/fs/binfmt_misc
-mounted= registered= started=$SECONDS
-. "$root/scripts/xvfb.sh"
-finish() {
+# with_display HOW BUILD BUILD32: the checks, on a private Xvfb where there is no display
+# (without one, Wine makes no window and no message box shows).
+with_display() {
+  local how=$1
+  shift
+  . "$root/scripts/xvfb.sh"
+  trap 'stop_finish' EXIT
+  if [ -z "${DISPLAY:-}" ]; then
+    start_private_xvfb || { say "FAILED: no display, and no Xvfb could be started"; exit 1; }
+  fi
+  bounded bash "$0" --checks "$@" "$how"
+}
+stop_finish() {
   # Stopped by a signal: the checks end first (timeout passes the signal on).
   if [ -n "$checks_pid" ]; then
     kill "$checks_pid" 2>/dev/null || true
     wait "$checks_pid" 2>/dev/null || true
   fi
-  if [ -n "$registered" ]; then echo -1 >"$bm/$entry" && say "removed $entry from the host's binfmt_misc"; fi
-  if [ -n "$mounted" ]; then umount "$bm" && say "unmounted the host's binfmt_misc"; fi
   stop_private_xvfb
-  say "took $((SECONDS - started)) s"
+  [ -z "${started:-}" ] || say "took $((SECONDS - started)) s"
 }
-trap finish EXIT
-# Windows need a display: without one, Wine makes none and no message box shows.
-if [ -z "${DISPLAY:-}" ]; then
-  start_private_xvfb || { say "FAILED: no display, and no Xvfb could be started"; exit 1; }
-fi
 
-# Ours by its name: left on the host by a run that was killed before it could remove it.
-if [ -e "$bm/$entry" ]; then
-  echo -1 >"$bm/$entry"
-  say "removed $entry left on the host by an earlier run"
-fi
+# in_guest BUILD BUILD32: inside the virtual machine (the job that in_vm hands in).
+in_guest() {
+  export LANG=C.UTF-8 TOLVANE_WINE_PREFIX_TEMPLATE=/var/lib/tolvane/wineprefix
+  limit=$((limit - 60))  # within the host's limit for the whole guest, so failures are told
+  say "guest up $(cut -d' ' -f1 /proc/uptime) s after its kernel started"
+  with_display "in a virtual machine (${TOLVANE_VM_HOW:-qemu})" "$@"
+}
 
-if way=$(how); then
-  [ "$way" = natively ] || say "a binfmt_misc handler for i386 programs was in place; it is left alone"
-  bounded bash "$0" --checks "$build" "$build32" "$way"
-  exit
-fi
-qemu=$(command -v qemu-i386-static) || skip "this host does not run i386 code and qemu-user-static is not installed"
-export qemu
+# in_vm BUILD BUILD32: the guest set up (its image made when missing), booted with the
+# checks as its job, and stopped.
+in_vm() {
+  local build=$1 build32=$2 image step status=0 job console accel
+  command -v qemu-system-x86_64 >/dev/null ||
+    skip "this host does not run i386 code, and qemu-system-x86 is not installed"
+  case "$build/" in "$root"/*) ;; *) say "FAILED: $build is not inside $root, the folder the guest sees"; exit 1 ;; esac
+  case "$build32/" in "$root"/*) ;; *) say "FAILED: $build32 is not inside $root, the folder the guest sees"; exit 1 ;; esac
+  . "$root/tests/vm/vm-lib.sh"
+  trap 'vm_stop; say "took $((SECONDS - started)) s"' EXIT
+  step=$SECONDS
+  image="$build32/vm/image-$(vm_key)"
+  if [ ! -f "$image/ready" ]; then
+    [ "$(id -u)" -eq 0 ] || skip "this host does not run i386 code, and making the guest's image needs root"
+    say "making the guest's image in $build32/vm (Debian 12 from the host's mirror)"
+  fi
+  timeout -k 10 "$image_limit" bash -c '. "$1"; vm_image "$2"' _ "$root/tests/vm/vm-lib.sh" "$build32" >/dev/null ||
+    { say "FAILED: the guest's image could not be made"; exit 1; }
+  say "image ready after $((SECONDS - step)) s: $image"
 
-if [ "${TOLVANE_BINFMT:-}" != host ] &&
-  unshare --user --map-root-user --mount sh -c "mount -t binfmt_misc binfmt_misc $bm" 2>/dev/null; then
-  say "qemu-i386 is registered with a private binfmt_misc: nothing on the host changes"
-  # The namespaces, and the binfmt_misc with them, go when their last process ends.
-  bounded unshare --user --map-root-user --mount bash "$0" --private "$build" "$build32"
-  exit
-fi
+  accel=$(vm_accel)
+  case "$accel" in *kvm*) accel=KVM ;; *) accel=TCG ;; esac
+  mkdir -p "$build32/vm/runs"
+  job="$build32/vm/runs/shipped.sh"
+  console="$build32/vm/runs/shipped.console"
+  printf '#!/bin/bash\nexport TOLVANE_VM_HOW=%q\nexec bash %q --guest %q %q\n' \
+    "qemu, $accel" "$here/shipped-build-test.sh" "$build" "$build32" >"$job"
+  step=$SECONDS
+  say "booting the guest (qemu-system-x86_64, $accel)"
+  vm_run "$image" "$root" "$job" "$console" "$limit" || status=$?
+  tr -d '\r' <"$console" 2>/dev/null | grep -v '^tolvane-guest: exit' || true
+  say "guest ran for $((SECONDS - step)) s"
+  return "$status"
+}
 
-[ "$(id -u)" -eq 0 ] || skip "this host does not run i386 code, and binfmt_misc needs root"
-if [ ! -e "$bm/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$bm" 2>/dev/null || skip "binfmt_misc cannot be mounted here"
-  mounted=1
+# Signals end the shell through its EXIT trap (by default they would skip it).
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+case "${1:-}" in
+  --checks) shift; checks "$@"; exit ;;
+  --guest) shift; in_guest "$@"; exit ;;
+esac
+
+build=$(cd "$1" && pwd)
+build32=$(cd "$2" 2>/dev/null && pwd) || { say "FAILED: no $2: build the win32 preset"; exit 1; }
+started=$SECONDS
+. "$root/scripts/i386-native.sh"
+if win32_runs_here; then
+  with_display natively "$build" "$build32"
+else
+  say "this host does not run the 32-bit build ($(i386_probe || true)): the checks run in a virtual machine"
+  in_vm "$build" "$build32"
 fi
-[ "$(cat "$bm/status")" = enabled ] || skip "the host's binfmt_misc is disabled"
-register "$bm" 2>/dev/null || skip "qemu-i386 cannot be registered with the host's binfmt_misc"
-registered=1
-say "registered $entry with the host's binfmt_misc until the test ends"
-way=$(how) || { say "FAILED: qemu-i386 registered, yet i386 programs do not start"; exit 1; }
-bounded bash "$0" --checks "$build" "$build32" "$way"

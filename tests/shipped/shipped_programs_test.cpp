@@ -194,13 +194,17 @@ TEST_P(ShippedProgramTest, ManifestDeclaresTheSupportedWindowsVersions) {
         const char* system;
         const char* id;
     } systems[] = {
-        {"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"}, {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
-        {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},     {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+        {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+        {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+        {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
         {"10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
     };
     for (const auto& system : systems)
         EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + system.id + "\"/>"), std::string::npos)
             << "Windows " << system.system;
+    // Windows 7 is the oldest: Tolvane imports ChangeWindowMessageFilterEx and lists folders with
+    // FindExInfoBasic, neither of which Vista has.
+    EXPECT_EQ(manifest.find("{e2011457-1546-43c5-a5fe-008deee3d3f0}"), std::string::npos) << "Windows Vista";
     EXPECT_NE(manifest.find(std::string("version=\"") + TOLVANE_VERSION_TEXT + "\""), std::string::npos)
         << "the assembly's version is the file's";
     EXPECT_EQ(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") != std::string::npos,
