@@ -5,7 +5,8 @@
 # A program that imports a function its oldest Windows lacks does not start there at all:
 # the loader refuses it before any code runs. A newer function is looked up at run time
 # instead (GetProcAddress), or the oldest Windows named goes up.
-# Delay-loaded functions are not in the import table and are not checked here.
+# Delay-loaded functions are not in the import table: check a build of the program linked
+# the ordinary way for those.
 set -euo pipefail
 export LC_ALL=C
 objdump=$1 list=$2
