@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
 #include "archiver/failure_text.h"
 
@@ -46,10 +47,6 @@ constexpr std::array<Code, 32> kDistances = {{
 // The order the code length code's lengths come in.
 constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Thrown inside a step when the input this call was given runs out mid-way: the step is
-// then taken again from its start once more input has come.
-struct NeedInput {};
-
 class Deflate64Decoder final : public Decoder {
 public:
     Deflate64Decoder() : buffer_(kWindow + kSlice + kSlack) {}
@@ -57,8 +54,7 @@ public:
     void Start(const DecoderSetup&) override {
         state_ = State::BlockHeader;
         lastBlock_ = false;
-        bits_ = 0;
-        bitCount_ = 0;
+        input_.Reset();
         position_ = 0;
         handedOut_ = 0;
         total_ = 0;
@@ -67,8 +63,7 @@ public:
     }
 
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
-        in_ = input.data();
-        inEnd_ = in_ + input.size();
+        input_.Feed(input);
         inputEnds_ = inputEnds;
         size_t produced = 0;
         for (;;) {
@@ -78,7 +73,7 @@ public:
             if (!Step()) break;
         }
         const bool finished = state_ == State::Done && handedOut_ == position_;
-        return {static_cast<size_t>(in_ - input.data()), produced, finished};
+        return {static_cast<size_t>(input_.next() - input.data()), produced, finished};
     }
 
 private:
@@ -113,56 +108,18 @@ private:
         return true;
     }
 
-    // As many whole bytes as fit, from the input given to this call.
-    void Refill() {
-        if (inEnd_ - in_ >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in_, 8);  // MinGW targets are little-endian
-            bits_ |= word << bitCount_;
-            in_ += (63 - bitCount_) >> 3;
-            bitCount_ |= 56;
-            return;
-        }
-        while (bitCount_ <= 56 && in_ < inEnd_) {
-            bits_ |= static_cast<uint64_t>(*in_++) << bitCount_;
-            bitCount_ += 8;
-        }
-    }
-
-    uint32_t TakeBits(unsigned count) {
-        if (bitCount_ < count) {
-            Refill();
-            if (bitCount_ < count) throw NeedInput{};
-        }
-        const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << count) - 1));
-        bits_ >>= count;
-        bitCount_ -= count;
-        return value;
-    }
+    uint32_t TakeBits(unsigned count) { return input_.TakeBits(count); }
 
     unsigned TakeSymbol(const HuffmanTable& table) {
-        if (bitCount_ < HuffmanTable::kMaxCodeLength) Refill();
-        const HuffmanTable::Symbol symbol = table.Decode(bits_);
+        if (input_.bitCount() < HuffmanTable::kMaxCodeLength) input_.Refill();
+        const HuffmanTable::Symbol symbol = table.Decode(input_.bits());
         if (symbol.length == 0) {
-            if (bitCount_ < table.longest()) throw NeedInput{};
+            if (input_.bitCount() < table.longest()) throw NeedInput{};
             throw DataError(DataFault::Damaged);
         }
-        if (symbol.length > bitCount_) throw NeedInput{};
-        bits_ >>= symbol.length;
-        bitCount_ -= symbol.length;
+        if (symbol.length > input_.bitCount()) throw NeedInput{};
+        input_.Drop(symbol.length);
         return symbol.value;
-    }
-
-    struct Mark {
-        const uint8_t* in;
-        uint64_t bits;
-        unsigned bitCount;
-    };
-    Mark Here() const { return {in_, bits_, bitCount_}; }
-    void Back(const Mark& mark) {
-        in_ = mark.in;
-        bits_ = mark.bits;
-        bitCount_ = mark.bitCount;
     }
 
     void BlockHeader() {
@@ -170,7 +127,7 @@ private:
             state_ = State::Done;
             return;
         }
-        const Mark start = Here();
+        const BitInput::Mark start = input_.Here();
         try {
             const bool last = TakeBits(1);
             switch (TakeBits(2)) {
@@ -181,13 +138,13 @@ private:
             }
             lastBlock_ = last;
         } catch (const NeedInput&) {
-            Back(start);
+            input_.Back(start);
             throw;
         }
     }
 
     void StoredHeader() {
-        TakeBits(bitCount_ & 7);
+        TakeBits(input_.bitCount() & 7);
         const uint32_t length = TakeBits(16);
         const uint32_t complement = TakeBits(16);
         if ((length ^ 0xFFFF) != complement) throw DataError(DataFault::Damaged);
@@ -197,7 +154,7 @@ private:
 
     bool Stored() {
         while (storedLeft_ > 0 && position_ < kWindow + kSlice) {
-            if (bitCount_ >= 8) {
+            if (input_.bitCount() >= 8) {
                 const auto byte = static_cast<uint8_t>(TakeBits(8));
                 buffer_[position_++] = byte;
                 --storedLeft_;
@@ -206,12 +163,11 @@ private:
             }
             // The bit buffer is empty (the stored data starts on a byte), but a quick refill
             // may have left a peek at the bytes about to be copied in its upper bits.
-            bits_ = 0;
-            const size_t count = std::min<size_t>({storedLeft_, static_cast<size_t>(inEnd_ - in_),
-                                                   kWindow + kSlice - position_});
+            input_.DropPeek();
+            const size_t count = std::min<size_t>({storedLeft_, input_.bytesLeft(), kWindow + kSlice - position_});
             if (count == 0) throw NeedInput{};
-            std::memcpy(buffer_.data() + position_, in_, count);
-            in_ += count;
+            std::memcpy(buffer_.data() + position_, input_.next(), count);
+            input_.Skip(count);
             position_ += count;
             storedLeft_ -= count;
             total_ += count;
@@ -302,10 +258,10 @@ private:
         const HuffmanTable& distances = *distances_;
         // One handler for the whole loop rather than one per symbol: a symbol cut off by
         // the end of the input is read again, from its mark, once more input has come.
-        Mark start = Here();
+        BitInput::Mark start = input_.Here();
         try {
             while (position_ < kWindow + kSlice) {
-                start = Here();
+                start = input_.Here();
                 const unsigned symbol = TakeSymbol(literals);
                 if (symbol < 256) {
                     buffer_[position_++] = static_cast<uint8_t>(symbol);
@@ -327,7 +283,7 @@ private:
                 CopyMatch();
             }
         } catch (const NeedInput&) {
-            Back(start);
+            input_.Back(start);
             throw;
         }
         return true;
@@ -338,11 +294,8 @@ private:
     size_t handedOut_ = 0;  // bytes before this are given to the caller
     uint64_t total_ = 0;    // bytes decoded in all: how far back a match may reach
 
-    const uint8_t* in_ = nullptr;
-    const uint8_t* inEnd_ = nullptr;
+    BitInput input_;
     bool inputEnds_ = false;
-    uint64_t bits_ = 0;
-    unsigned bitCount_ = 0;
 
     State state_ = State::BlockHeader;
     bool lastBlock_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
 #include "archiver/failure_text.h"
 
@@ -15,10 +16,6 @@ constexpr size_t kWindow = 1 << 13;  // the larger of the two
 constexpr uint16_t kLargeWindowFlag = 0x0002;
 constexpr uint16_t kLiteralTreeFlag = 0x0004;
 constexpr unsigned kPrimaryBits = 9;
-
-// Thrown inside a step when the input of this call runs out mid-way: the step is taken
-// again from its start once more input has come.
-struct NeedInput {};
 
 class ImplodeDecoder final : public Decoder {
 public:
@@ -31,21 +28,19 @@ public:
         hasLiteralTree_ = (setup.flags & kLiteralTreeFlag) != 0;
         minimumLength_ = hasLiteralTree_ ? 3 : 2;
         treesRead_ = false;
-        bits_ = 0;
-        bitCount_ = 0;
+        input_.Reset();
         copyLeft_ = 0;
         // Matches reaching before the start read zeros, as PKZIP's window starts out.
         std::fill(window_.begin(), window_.end(), 0);
     }
 
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
-        in_ = input.data();
-        inEnd_ = in_ + input.size();
+        input_.Feed(input);
         size_t out = 0;
-        const auto done = [&] { return DecodeStep{static_cast<size_t>(in_ - input.data()), out, produced_ == size_}; };
+        const auto done = [&] { return DecodeStep{static_cast<size_t>(input_.next() - input.data()), out, produced_ == size_}; };
         try {
             if (!treesRead_) ReadTrees();
-            Mark start = Here();
+            BitInput::Mark start = input_.Here();
             while (produced_ < size_ && out < output.size()) {
                 if (copyLeft_ > 0) {
                     const size_t count = static_cast<size_t>(std::min<uint64_t>({copyLeft_, output.size() - out, size_ - produced_}));
@@ -53,7 +48,7 @@ public:
                     copyLeft_ -= count;
                     continue;
                 }
-                start = Here();
+                start = input_.Here();
                 try {
                     if (TakeBits(1)) {
                         const auto literal = static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8));
@@ -67,7 +62,7 @@ public:
                     copyLeft_ = length + minimumLength_;
                     copyDistance_ = distance;
                 } catch (const NeedInput&) {
-                    Back(start);
+                    input_.Back(start);
                     throw;
                 }
             }
@@ -84,48 +79,20 @@ private:
         ++produced_;
     }
 
-    void Refill() {
-        while (bitCount_ <= 56 && in_ < inEnd_) {
-            bits_ |= static_cast<uint64_t>(*in_++) << bitCount_;
-            bitCount_ += 8;
-        }
-    }
-
-    uint32_t TakeBits(unsigned count) {
-        if (bitCount_ < count) {
-            Refill();
-            if (bitCount_ < count) throw NeedInput{};
-        }
-        const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << count) - 1));
-        bits_ >>= count;
-        bitCount_ -= count;
-        return value;
-    }
+    uint32_t TakeBits(unsigned count) { return input_.TakeBits(count); }
 
     // Shannon-Fano codes are canonical codes with their bits inverted.
     unsigned TakeSymbol(const HuffmanTable& table) {
-        if (bitCount_ < HuffmanTable::kMaxCodeLength) Refill();
-        const uint64_t available = bitCount_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << bitCount_) - 1;
-        const HuffmanTable::Symbol symbol = table.Decode(~bits_ & available);
-        if (symbol.length == 0 || symbol.length > bitCount_) {
-            if (bitCount_ < table.longest()) throw NeedInput{};
+        if (input_.bitCount() < HuffmanTable::kMaxCodeLength) input_.Refill();
+        const unsigned bitCount = input_.bitCount();
+        const uint64_t available = bitCount >= 64 ? ~uint64_t{0} : (uint64_t{1} << bitCount) - 1;
+        const HuffmanTable::Symbol symbol = table.Decode(~input_.bits() & available);
+        if (symbol.length == 0 || symbol.length > bitCount) {
+            if (bitCount < table.longest()) throw NeedInput{};
             throw DataError(DataFault::Damaged);
         }
-        bits_ >>= symbol.length;
-        bitCount_ -= symbol.length;
+        input_.Drop(symbol.length);
         return symbol.value;
-    }
-
-    struct Mark {
-        const uint8_t* in;
-        uint64_t bits;
-        unsigned bitCount;
-    };
-    Mark Here() const { return {in_, bits_, bitCount_}; }
-    void Back(const Mark& mark) {
-        in_ = mark.in;
-        bits_ = mark.bits;
-        bitCount_ = mark.bitCount;
     }
 
     // A tree: a byte giving the count of bytes that follow, less one; each of those gives
@@ -144,13 +111,13 @@ private:
     }
 
     void ReadTrees() {
-        const Mark start = Here();
+        const BitInput::Mark start = input_.Here();
         try {
             if (hasLiteralTree_) ReadTree(literals_, 256);
             ReadTree(lengths_, 64);
             ReadTree(distances_, 64);
         } catch (const NeedInput&) {
-            Back(start);
+            input_.Back(start);
             throw;
         }
         treesRead_ = true;
@@ -164,10 +131,7 @@ private:
     unsigned minimumLength_ = 2;
     bool treesRead_ = false;
 
-    const uint8_t* in_ = nullptr;
-    const uint8_t* inEnd_ = nullptr;
-    uint64_t bits_ = 0;
-    unsigned bitCount_ = 0;
+    BitInput input_;
 
     uint64_t copyLeft_ = 0;
     uint64_t copyDistance_ = 0;
