@@ -8,7 +8,6 @@ Besides the zips, every entry's compressed bytes are written on their own, with 
 members.txt (file, method, flags, size, original) for the decoder tests, and a few entries
 are damaged in ways the decoders must refuse (refusals.txt: file, method, flags, size, what).
 """
-import io
 import os
 import random
 import shutil
@@ -17,6 +16,9 @@ import subprocess
 import sys
 import zipfile
 import zlib
+
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+from stream_zip import zip_of_streams as stream_zip_bytes  # noqa: E402
 
 out = os.path.abspath(sys.argv[1])
 shutil.rmtree(out, ignore_errors=True)
@@ -60,28 +62,12 @@ def run(*args, cwd=originals):
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
 
 
-def _set_method(blob, method, datas):
-    """Sets method, CRC-32 and size in the local and central header of each entry of the
-    zip in blob (bytearray), entry i getting datas[i] as its uncompressed data."""
-    with zipfile.ZipFile(io.BytesIO(bytes(blob))) as zf:
-        infos, central = zf.infolist(), zf.start_dir
-    for info, data in zip(infos, datas):
-        for at, method_at, crc_at, size_at in ((info.header_offset, 8, 14, 22), (central, 10, 16, 24)):
-            struct.pack_into('<H', blob, at + method_at, method)
-            struct.pack_into('<I', blob, at + crc_at, zlib.crc32(data))
-            struct.pack_into('<I', blob, at + size_at, len(data))
-        central += 46 + sum(struct.unpack_from('<HHH', blob, central + 28))
-
-
 def zip_of_streams(path, method, streams):
-    """A zip whose entries hold the given compressed streams under the given method:
-    written by zipfile as stored, then method, CRC and size set in both headers."""
-    with zipfile.ZipFile(path, 'w') as zf:
-        for name, stream in streams:
-            zf.writestr(zipfile.ZipInfo(name, date_time=(2026, 12, 15, 12, 0, 0)), stream)
-    blob = bytearray(open(path, 'rb').read())
-    _set_method(blob, method, [open(os.path.join(originals, name), 'rb').read() for name, _ in streams])
-    open(path, 'wb').write(blob)
+    """A zip at path whose entries hold the given compressed streams of the originals of
+    the same names under the given method (see stream_zip.py)."""
+    entries = [(name, open(os.path.join(originals, name), 'rb').read(), stream) for name, stream in streams]
+    with open(path, 'wb') as f:
+        f.write(stream_zip_bytes(method, entries, (2026, 12, 15, 12, 0, 0)))
 
 
 def make_zips(names):

@@ -9,12 +9,14 @@ import io
 import os
 import random
 import shutil
-import struct
 import subprocess
+import sys
 import zipfile
-import zlib
 
 from zip_seeds import ZIP_ENV, _fix_times, _write_tree
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from stream_zip import zip_of_streams  # noqa: E402 (after the path it is found on)
 
 # 7-Zip's methods and settings, one seed each: its default PPMd and LZMA (end mark on),
 # LZMA without the end mark, and model and dictionary sizes of their own.
@@ -59,32 +61,11 @@ def _python(files, compression):
     return out.getvalue()
 
 
-def _set_method(blob, method, datas):
-    """Sets method, CRC-32 and size in the local and central header of each entry of the
-    zip in blob (bytearray), entry i getting datas[i] as its uncompressed data."""
-    with zipfile.ZipFile(io.BytesIO(bytes(blob))) as zf:
-        infos, central = zf.infolist(), zf.start_dir
-    for info, data in zip(infos, datas):
-        for at, method_at, crc_at, size_at in ((info.header_offset, 8, 14, 22), (central, 10, 16, 24)):
-            struct.pack_into('<H', blob, at + method_at, method)
-            struct.pack_into('<I', blob, at + crc_at, zlib.crc32(data))
-            struct.pack_into('<I', blob, at + size_at, len(data))
-        central += 46 + sum(struct.unpack_from('<HHH', blob, central + 28))
-
-
 def _zstd_zip(files):
-    """The zstd tool's frames as method 93: zipfile writes them as stored entries, then the
-    method, CRC and size are set in both headers."""
-    out = io.BytesIO()
-    streams = []
-    with zipfile.ZipFile(out, 'w') as zf:
-        for name, data in files.items():
-            stream = subprocess.run(['zstd', '-q', '-c', '-19'], input=data, capture_output=True, check=True).stdout
-            streams.append((data, stream))
-            zf.writestr(zipfile.ZipInfo(name, date_time=(2020, 5, 17, 12, 30, 4)), stream)
-    blob = bytearray(out.getvalue())
-    _set_method(blob, 93, [data for data, _ in streams])
-    return bytes(blob)
+    """The zstd tool's frames as method 93 (see stream_zip.py)."""
+    entries = [(name, data, subprocess.run(['zstd', '-q', '-c', '-19'], input=data, capture_output=True,
+                                           check=True).stdout) for name, data in files.items()]
+    return zip_of_streams(93, entries, (2020, 5, 17, 12, 30, 4))
 
 
 def make_seeds(workdir, seed):
