@@ -15,14 +15,6 @@ constexpr uint32_t kIterations = 1000;
 constexpr size_t kVerifierSize = 2;
 constexpr size_t kReadAhead = 64 * 1024;
 
-void ReadFully(ByteSource& source, uint8_t* buffer, size_t count) {
-    for (size_t done = 0; done < count;) {
-        const size_t got = source.Read(buffer + done, count - done);
-        if (got == 0) throw DataError(DataFault::EncryptionHeaderCutShort);
-        done += got;
-    }
-}
-
 }  // namespace
 
 AesSource::AesSource(ByteSource& entry, const std::string& password, uint8_t strength)
@@ -31,7 +23,7 @@ AesSource::AesSource(ByteSource& entry, const std::string& password, uint8_t str
     const size_t keySize = 8 + 8 * strength;  // 16, 24, 32
     const size_t saltSize = keySize / 2;
     uint8_t header[16 + kVerifierSize];
-    ReadFully(entry_, header, saltSize + kVerifierSize);
+    ReadEncryptionHeader(entry_, header, saltSize + kVerifierSize);
     const std::vector<uint8_t> derived =
         Pbkdf2HmacSha1({reinterpret_cast<const uint8_t*>(password.data()), password.size()},
                        {header, saltSize}, kIterations, 2 * keySize + kVerifierSize);

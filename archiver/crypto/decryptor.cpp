@@ -6,6 +6,7 @@
 
 #include "archiver/crypto/aes_source.h"
 #include "archiver/crypto/zip_crypto_source.h"
+#include "archiver/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -29,6 +30,14 @@ std::string Encoded(const std::wstring& text, UINT codePage) {
 std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password) {
     if (cipher.cipher == Cipher::Aes) return std::make_unique<AesSource>(entry, password, cipher.aesStrength);
     return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
+}
+
+void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count) {
+    for (size_t done = 0; done < count;) {
+        const size_t got = entry.Read(buffer + done, count - done);
+        if (got == 0) throw DataError(DataFault::EncryptionHeaderCutShort);
+        done += got;
+    }
 }
 
 std::vector<std::string> PasswordEncodings(const std::wstring& password) {

@@ -35,6 +35,10 @@ public:
 // the one, UnpackError when the header is cut short or CNG fails.
 std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password);
 
+// Exactly count bytes of an entry's encryption header, in as many reads as entry needs;
+// throws UnpackError when the entry ends first. For the decryptors' constructors.
+void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count);
+
 // The byte strings a password may have been encrypted with: UTF-8 (WinZip's AES and 7-Zip
 // with a non-ASCII password), then the ANSI and OEM code pages (older tools' traditional
 // encryption), each once.
