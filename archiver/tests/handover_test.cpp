@@ -122,40 +122,16 @@ HWND Button(HWND window, const std::wstring& text) {
     return nullptr;
 }
 
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 // The window's rows as "Copy all" puts them on the clipboard: each row's first line is
 // its time, two spaces and its input. How many rows name each input.
 std::map<std::wstring, int> RowsByInput(HWND window) {
-    ::OpenClipboard(nullptr);
-    ::EmptyClipboard();
-    ::CloseClipboard();
     HWND copyAll = Button(window, L"Copy &all");
     EXPECT_TRUE(copyAll);
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(copyAll, BM_CLICK, 0, 0, SMTO_NORMAL, kBoundMs, &ignored);
     std::map<std::wstring, int> rows;
-    const std::wstring text = ClipboardText();
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(L"\r\n", at);
-        if (end == std::wstring::npos) end = text.size();
-        const std::wstring line = text.substr(at, end - at);
-        if (!line.empty() && line[0] != L' ') {
-            const size_t gap = line.find(L"  ");
-            if (gap != std::wstring::npos) ++rows[line.substr(gap + 2)];
-        }
-        at = end + 2;
+    for (const std::wstring& line : tolvane::testing::LinesCopiedBy(copyAll, kBoundMs)) {
+        if (line[0] == L' ') continue;
+        const size_t gap = line.find(L"  ");
+        if (gap != std::wstring::npos) ++rows[line.substr(gap + 2)];
     }
     int total = 0;
     for (const auto& [input, count] : rows) total += count;
@@ -302,7 +278,7 @@ TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
     selected.stateMask = selected.state = LVIS_SELECTED;
     ::SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
     ::SendMessageW(Button(window.hwnd(), L"&Copy selected"), BM_CLICK, 0, 0);
-    EXPECT_EQ(ClipboardText(), ReportText(reports[1]) + L"\r\n");
+    EXPECT_EQ(tolvane::testing::ClipboardText(), ReportText(reports[1]) + L"\r\n");
     EXPECT_EQ(tolvane::testing::WindowText(::FindWindowExW(window.hwnd(), nullptr, L"Edit", nullptr)),
               ReportText(reports[1]) + L"\r\n");
 

@@ -167,19 +167,6 @@ HWND FindReportWindow() {
     return found;
 }
 
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 // The report window's rows as its "Copy all" button puts them on the clipboard: a row's
 // first line ("time  input") as report_row, each further line as report_line.
 void PrintReportWindow(const std::wstring& screenshot) {
@@ -194,22 +181,10 @@ void PrintReportWindow(const std::wstring& screenshot) {
     Print("report_caption", testing::WindowText(report));
     HWND foreground = ::GetForegroundWindow();
     Print("report_window_foreground", foreground == report ? L"yes" : L"no");
-    if (::OpenClipboard(nullptr)) {
-        ::EmptyClipboard();
-        ::CloseClipboard();
-    }
     ChildText copyAll{L"Button", L"Copy &all"};
     ::EnumChildWindows(report, MatchChild, reinterpret_cast<LPARAM>(&copyAll));
-    DWORD_PTR ignored = 0;
-    if (copyAll.window) ::SendMessageTimeoutW(copyAll.window, BM_CLICK, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored);
-    const std::wstring text = ClipboardText();
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(L"\r\n", at);
-        if (end == std::wstring::npos) end = text.size();
-        const std::wstring line = text.substr(at, end - at);
-        if (!line.empty()) Print(line[0] == L' ' ? "report_line" : "report_row", line);
-        at = end + 2;
-    }
+    for (const std::wstring& line : testing::LinesCopiedBy(copyAll.window, kTimeoutMs))
+        Print(line[0] == L' ' ? "report_line" : "report_row", line);
     if (!screenshot.empty()) {
         ::RedrawWindow(report, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
         ::SendMessageTimeoutW(report, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);

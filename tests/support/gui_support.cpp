@@ -73,4 +73,35 @@ bool SaveWindowScreenshot(HWND window, const std::wstring& bmpPath) {
            ::WriteFile(file.get(), bits, imageSize, &written, nullptr);
 }
 
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+std::vector<std::wstring> LinesCopiedBy(HWND button, DWORD timeoutMs) {
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+    DWORD_PTR ignored = 0;
+    if (button) ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, timeoutMs, &ignored);
+    std::vector<std::wstring> lines;
+    const std::wstring text = ClipboardText();
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 }  // namespace tolvane::testing

@@ -36,6 +36,13 @@ private:
     std::vector<COLORREF> earlier_;
 };
 
+// The text on the clipboard; empty when it holds none or another program has it open.
+std::wstring ClipboardText();
+
+// Empties the clipboard, clicks button (a "Copy all" button, say the report window's; none
+// when null), and gives the lines it put there, "\r\n" apart, empty ones left out.
+std::vector<std::wstring> LinesCopiedBy(HWND button, DWORD timeoutMs);
+
 using tolvane::WindowText;
 
 }  // namespace tolvane::testing
