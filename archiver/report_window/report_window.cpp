@@ -22,20 +22,20 @@ enum ControlId : int {
     kOpenLogId,
 };
 
-struct ButtonSpec {
+struct ButtonLayout {
     int id;
     const wchar_t* text;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonLayout kButtons[] = {
     {kCopySelectedId, L"&Copy selected"}, {kCopyAllId, L"Copy &all"},   {kClearId, L"C&lear list"},
     {kOpenFolderId, L"Open target &folder"}, {kOpenLogId, L"Open &log"},
 };
 
-struct ColumnSpec {
+struct ColumnLayout {
     const wchar_t* title;
     int width;
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnLayout kColumns[] = {
     {L"Time", 120}, {L"Input", 230}, {L"Message", 200}, {L"Target folder", 170}, {L"What went wrong", 420},
 };
 
@@ -146,9 +146,9 @@ void ReportWindow::OnCreate() {
                                  0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kDetailsId), instance, nullptr);
     // A report with thousands of problems is longer than an edit control's default limit.
     ::SendMessageW(details_, EM_SETLIMITTEXT, 0, 0);
-    for (const ButtonSpec& spec : kButtons)
-        buttons_.push_back(::CreateWindowExW(0, L"BUTTON", spec.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-                                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
+    for (const ButtonLayout& button : kButtons)
+        buttons_.push_back(::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+                                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance,
                                              nullptr));
     ::SendMessageW(details_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (HWND button : buttons_) ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
