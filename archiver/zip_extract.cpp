@@ -36,7 +36,8 @@ struct Plan {
     std::vector<PlannedEntry> files;  // in the directory's order
     // Indexes into files, one list per path the files go to, each in the directory's
     // order: entries bound for one path are written one after the other by one worker,
-    // so the last of them wins, as when Info-ZIP's unzip -o writes them in turn.
+    // so the last of them wins, as when Info-ZIP's unzip -o writes them in turn. The lists
+    // themselves go largest first.
     std::vector<std::vector<size_t>> jobs;
     uint64_t totalSize = 0;
 };
@@ -51,7 +52,19 @@ std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& fil
         if (added) jobs.emplace_back();
         jobs[at->second].push_back(i);
     }
-    return jobs;
+    // The largest first: a big entry taken up last would keep one worker busy long after
+    // the others have run out of work.
+    std::vector<uint64_t> weight(jobs.size());
+    for (size_t job = 0; job < jobs.size(); ++job)
+        for (const size_t i : jobs[job])
+            weight[job] += files[i].entry->compressedSize / 2 + files[i].entry->uncompressedSize / 2;
+    std::vector<size_t> order(jobs.size());
+    for (size_t job = 0; job < jobs.size(); ++job) order[job] = job;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return weight[a] > weight[b]; });
+    std::vector<std::vector<size_t>> sorted;
+    sorted.reserve(jobs.size());
+    for (const size_t job : order) sorted.push_back(std::move(jobs[job]));
+    return sorted;
 }
 
 // Sorts the entries into folders to make and files to write, reporting the ones that are
