@@ -20,6 +20,9 @@ if [ ! -f "$stamp" ]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  # A program that crashes ends with its backtrace on standard error: Wine's crash dialog
+  # would wait for somebody to close it, and a test run has nobody.
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wineserver -w
   touch "$stamp"
 fi

@@ -27,8 +27,13 @@ for word in $(cat /proc/cmdline); do
 done
 
 status=1
+# Reads go through the guest's page cache (cache=loose): without it, Wine loading a program
+# from the share gets zeros past the first half megabyte (one 9p message) of a section it
+# reads rather than maps, and the program crashes at its first instruction there. Nothing
+# on the host changes the shared files while the guest runs, so caching them is safe; what
+# the guest writes is flushed when the share is unmounted.
 if modprobe 9pnet_virtio && modprobe 9p && mkdir -p "$share" &&
-  mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288,cache=mmap tolvane "$share"; then
+  mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288,cache=loose tolvane "$share"; then
   # Wine refuses a prefix its user does not own: the job runs as the owner of the shared files.
   uid=${user%:*} gid=${user#*:}
   if [ "$uid" != 0 ]; then
@@ -42,6 +47,8 @@ if modprobe 9pnet_virtio && modprobe 9p && mkdir -p "$share" &&
   sleep 1
   kill -KILL -1 2>/dev/null
   sync
+  # This shell's own folder is the share: out of it, or the share stays busy.
+  cd /
   umount "$share"
 else
   echo "tolvane-guest: the shared folder $share could not be mounted"

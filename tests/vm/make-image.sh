@@ -31,7 +31,10 @@ trap 'rm -rf "$rootfs"' EXIT
 started=$SECONDS
 
 say "debootstrap $suite (minbase) from $mirror"
-debootstrap --variant=minbase --arch=amd64 "$suite" "$rootfs" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+# In a mount namespace of its own too: debootstrap mounts /proc in the new system and, when
+# stopped half-way, would leave it mounted on the host.
+unshare --mount --propagation private \
+  debootstrap --variant=minbase --arch=amd64 "$suite" "$rootfs" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   { tail -n 20 "$work/debootstrap.log"; exit 1; }
 say "minimal system in $((SECONDS - started)) s"
 
