@@ -31,6 +31,7 @@ public:
     void Start(const DecoderSetup& setup) override {
         setup_ = setup;
         headerFilled_ = 0;
+        produced_ = 0;
         ended_ = false;
     }
 
@@ -56,7 +57,15 @@ public:
         const lzma_ret status = ::lzma_code(&stream_, LZMA_RUN);
         if (status != LZMA_OK && status != LZMA_STREAM_END) throw CodecFailure(CodecLibrary::Lzma, status);
         ended_ = status == LZMA_STREAM_END;
-        const DecodeStep step{taken + data.size() - stream_.avail_in, output.size() - stream_.avail_out, ended_};
+        const size_t produced = output.size() - stream_.avail_out;
+        produced_ += produced;
+        // A stream whose flags promise the end marker but that stops at the declared size
+        // without one is whole: libarchive and Python's zipfile read it, 7-Zip too (with a
+        // header warning).
+        if (!ended_ && inputEnds && stream_.avail_in == 0 && (setup_.flags & kEndMarkerFlag) &&
+            produced_ == setup_.uncompressedSize)
+            ended_ = true;
+        const DecodeStep step{taken + data.size() - stream_.avail_in, produced, ended_};
         if (!step.finished && inputEnds && step.consumed == input.size() && stream_.avail_out > 0)
             throw CodecEndsEarly();
         return step;
@@ -81,7 +90,9 @@ private:
         if (window > kDecoderMemoryLimit) throw CodecMemoryRefused(window);
         options.dict_size = static_cast<uint32_t>(window);
         if (setup_.flags & kEndMarkerFlag) {
-            // The stream says it ends with the marker: decode to it, whatever the size.
+            // The stream says it ends with the marker: decode to it, whatever the size (a
+            // known size with the marker allowed after it trips liblzma 5.4 when the input
+            // comes in pieces), and take the declared size as its end if the marker is missing.
             options.ext_size_low = UINT32_MAX;
             options.ext_size_high = UINT32_MAX;
         } else {
@@ -100,6 +111,7 @@ private:
     DecoderSetup setup_;
     std::array<uint8_t, kHeaderSize> header_{};
     size_t headerFilled_ = 0;
+    uint64_t produced_ = 0;
     bool ended_ = false;
 };
 

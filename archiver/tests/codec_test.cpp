@@ -113,6 +113,11 @@ std::wstring ErrorOf(const std::function<void()>& work) {
     return L"(no error)";
 }
 
+// How many bytes to cut from an entry's end to cut into its data. One, except where an LZMA
+// stream ends with its end mark: a stream that has reached its declared size is whole
+// without the mark's last bytes, so the cut goes past them.
+size_t CutIntoData(const Entry& entry) { return entry.method == 14 && (entry.flags & 2) ? 16 : 1; }
+
 class CodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,7 +168,7 @@ TEST_F(CodecTest, OneDecoderServesEntryAfterEntryAndSurvivesAFailure) {
             const Bytes data = entry.Data();
             // Cut inside the last stream: a cut between xz streams or zstd frames is a
             // shorter entry, not a broken one.
-            const std::span<const uint8_t> cut(data.data(), data.size() - 1);
+            const std::span<const uint8_t> cut(data.data(), data.size() - CutIntoData(entry));
             EXPECT_EQ(ErrorOf([&] { DecodeWith(*decoder, entry, cut, 4096, 4096); }), CodecEndsEarly().text());
             EXPECT_TRUE(DecodeWith(*decoder, entry, data, 4096, 4096) == entry.Original());
         }
@@ -173,7 +178,7 @@ TEST_F(CodecTest, OneDecoderServesEntryAfterEntryAndSurvivesAFailure) {
 TEST_F(CodecTest, DataCutShortEndsEarly) {
     for (const Entry& entry : entries_) {
         const Bytes data = entry.Data();
-        for (const size_t keep : {size_t{0}, data.size() / 3, data.size() - 1}) {
+        for (const size_t keep : {size_t{0}, data.size() / 3, data.size() - CutIntoData(entry)}) {
             SCOPED_TRACE(entry.file + " cut to " + std::to_string(keep) + " bytes");
             const std::span<const uint8_t> cut(data.data(), keep);
             EXPECT_EQ(ErrorOf([&] { Decode(entry, cut); }), CodecEndsEarly().text());
@@ -210,9 +215,6 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         {"7zz-lzma-text.txt.bin", "range coder's first byte", [](Entry&, Bytes& d) { d[9] = 0xFF; }, damaged},
         // Without an end mark, the declared size ends the stream: data left is damage.
         {"7zz-lzma-no-end-mark-text.txt.bin", "declared one byte short", [](Entry& e, Bytes&) { --e.size; }, damaged},
-        // With the end mark promised, data that stops without it ends early.
-        {"7zz-lzma-no-end-mark-text.txt.bin", "end mark promised, missing", [](Entry& e, Bytes&) { e.flags |= 2; },
-         CodecEndsEarly().text()},
         // PPMd: a range coder that cannot start, and 7-Zip's end mark missing after the size.
         {"7zz-ppmd-text.txt.bin", "range coder's first bytes",
          [](Entry&, Bytes& d) { std::fill_n(d.begin() + 2, 4, 0xFF); }, damaged},
@@ -229,6 +231,21 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         EXPECT_EQ(ErrorOf([&] { Decode(entry, data); }), damage.expected);
         EXPECT_EQ(ErrorOf([&] { Decode(entry, data, 3, 17); }), damage.expected);
     }
+}
+
+// Flag bit 1 promises LZMA's end mark, but a stream that stops at the declared size without
+// it is whole: libarchive and Python's zipfile give its data (7-Zip too, with a warning),
+// and so do we.
+TEST_F(CodecTest, LzmaEndMarkPromisedButMissingIsRead) {
+    const Entry* found = Find(entries_, "7zz-lzma-no-end-mark-text.txt.bin");
+    ASSERT_NE(found, nullptr);
+    Entry entry = *found;
+    entry.flags |= 2;
+    const Bytes data = entry.Data();
+    EXPECT_TRUE(Decode(entry, data) == entry.Original());
+    EXPECT_TRUE(Decode(entry, data, 3, 17) == entry.Original());
+    const std::span<const uint8_t> cut(data.data(), data.size() - 1);
+    EXPECT_EQ(ErrorOf([&] { Decode(entry, cut); }), CodecEndsEarly().text());
 }
 
 // Window and model sizes in the headers are requests: too large is refused before any
