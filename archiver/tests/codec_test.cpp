@@ -70,17 +70,23 @@ std::vector<Entry> ReadList(const wchar_t* name) {
 }
 
 // Feeds input in pieces of inPiece bytes with outPiece bytes of room each time, as the
-// zip reader does, until the decoder says the stream ended. Fails on a step that makes no
-// progress or output beyond the declared size.
+// zip reader does, until the decoder says the stream ended; with an edge, only that far
+// from either end of the input, and in 64 KiB pieces with 64 KiB of room in between (where
+// a stream starts and ends is where a wrapper goes wrong; the libraries resume anywhere).
+// Fails on a step that makes no progress or output beyond the declared size.
 Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
-                 size_t outPiece) {
+                 size_t outPiece, size_t edge = SIZE_MAX) {
     decoder.Start({entry.size, entry.flags});
     Bytes out;
     size_t at = 0;
     for (;;) {
-        const size_t count = std::min(inPiece, input.size() - at);
+        // A piece in between stops where the last edge begins: a piece that reaches the end
+        // says the input ends, and the small pieces after it still belong to that end.
+        const bool nearEnd = at < edge || input.size() - at <= edge;
+        const size_t count = nearEnd ? std::min(inPiece, input.size() - at)
+                                     : std::min(size_t{64} << 10, input.size() - edge - at);
         const size_t before = out.size();
-        out.resize(before + outPiece);
+        out.resize(before + (nearEnd ? outPiece : size_t{64} << 10));
         const DecodeStep step = decoder.Decode(input.subspan(at, count), at + count == input.size(),
                                                std::span(out).subspan(before));
         out.resize(before + step.produced);
@@ -98,9 +104,9 @@ Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> 
 }
 
 Bytes Decode(const Entry& entry, std::span<const uint8_t> input, size_t inPiece = SIZE_MAX,
-             size_t outPiece = 1 << 20) {
+             size_t outPiece = 1 << 20, size_t edge = SIZE_MAX) {
     const auto decoder = MakeDecoder(entry.method);
-    return DecodeWith(*decoder, entry, input, inPiece, outPiece);
+    return DecodeWith(*decoder, entry, input, inPiece, outPiece, edge);
 }
 
 // The text of the UnpackError that work throws, or "(no error)".
@@ -140,18 +146,19 @@ TEST_F(CodecTest, EntriesDecodeToTheirOriginalsWholeAndInPieces) {
         const char* name;
         size_t inPiece;
         size_t outPiece;
+        size_t edge;
     };
     const Feeding feedings[] = {
-        {"whole input, room for all", SIZE_MAX, 1 << 20},
-        {"5-byte input pieces, 11 bytes of room", 5, 11},
-        {"1-byte input pieces, 64 KiB of room", 1, 64 << 10},
+        {"whole input, room for all", SIZE_MAX, 1 << 20, SIZE_MAX},
+        {"5-byte input pieces, 11 bytes of room, near the ends", 5, 11, 32 << 10},
+        {"1-byte input pieces, 64 KiB of room, near the ends", 1, 64 << 10, 32 << 10},
     };
     for (const Entry& entry : entries_) {
         const Bytes data = entry.Data();
         const Bytes original = entry.Original();
         for (const Feeding& feeding : feedings) {
             SCOPED_TRACE(entry.file + ", " + feeding.name);
-            EXPECT_TRUE(Decode(entry, data, feeding.inPiece, feeding.outPiece) == original);
+            EXPECT_TRUE(Decode(entry, data, feeding.inPiece, feeding.outPiece, feeding.edge) == original);
         }
     }
 }

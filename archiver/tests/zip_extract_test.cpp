@@ -7,6 +7,7 @@
 #include <random>
 
 #include "archiver/tests/sandbox.h"
+#include "common/handles.h"
 #include "archiver/tests/zip_builder.h"
 
 namespace tolvane::unpack {
@@ -152,6 +153,20 @@ std::string Le(uint64_t value, int bytes) {
     return out;
 }
 
+// The time a file in folder keeps when set to ticks: NTFS keeps every 100 ns tick, other
+// file systems under Wine may keep less (the test guest's shared folder keeps whole seconds).
+uint64_t KeptTicks(const std::wstring& folder, uint64_t ticks) {
+    const std::wstring probe = folder + L"\\time-probe.tmp";
+    FileHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
+    file.reset();
+    const uint64_t kept = Ticks(LastWriteTime(probe));
+    ::DeleteFileW(probe.c_str());
+    return kept;
+}
+
 TEST(ZipExtractTest, ModificationTimesAreRestored) {
     // 2001-02-03 04:05:06 UTC as Unix time and as FILETIME ticks.
     const uint32_t unixTime = 981173106;
@@ -174,7 +189,7 @@ TEST(ZipExtractTest, ModificationTimesAreRestored) {
     ASSERT_TRUE(report.Clean()) << testing::ProblemsText(report);
 
     EXPECT_EQ(Ticks(LastWriteTime(sandbox.out() + L"\\unix.txt")), ticks);
-    EXPECT_EQ(Ticks(LastWriteTime(sandbox.out() + L"\\ntfs.txt")), ticks + 5);
+    EXPECT_EQ(Ticks(LastWriteTime(sandbox.out() + L"\\ntfs.txt")), KeptTicks(sandbox.out(), ticks + 5));
     for (const wchar_t* name : {L"dos.txt", L"folder"}) {
         SCOPED_TRACE(Utf8(name));
         FILETIME local{};

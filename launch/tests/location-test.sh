@@ -36,9 +36,11 @@ trap stop_server EXIT
 stamp="$WINEPREFIX/.tolvane-drives-ready"
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
-  "$TOLVANE_WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  # Made and set up by 64-bit Wine, as scripts/wine-prefix.sh makes the build's prefix: the
+  # 32-bit loader fails right after making a prefix on a host whose kernel runs it natively.
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
   # The 64-bit registry view: Wine's mount manager reads drive types only from there.
-  "$TOLVANE_WINE" reg add 'HKLM\Software\Wine\Drives' /v "$removable:" /d floppy /f /reg:64 >/dev/null 2>&1 </dev/null
+  /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v "$removable:" /d floppy /f /reg:64 >/dev/null 2>&1 </dev/null
   # The mount manager reads the drive types when it starts; stop everything so the next
   # start sees them.
   wineserver -k >/dev/null 2>&1 || true

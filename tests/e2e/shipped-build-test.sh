@@ -225,6 +225,9 @@ started=$SECONDS
 if win32_runs_here; then
   with_display natively "$build" "$build32"
 else
-  say "this host does not run the 32-bit build ($(i386_probe || true)): the checks run in a virtual machine"
+  why=$(i386_probe || true)
+  # i386 code runs here, but 32-bit Wine does not start, or the caller chose the guest.
+  [ "$why" != native ] || why="TOLVANE_WIN32_RUNS_HERE=$TOLVANE_WIN32_RUNS_HERE"
+  say "this host does not run the 32-bit build ($why): the checks run in a virtual machine"
   in_vm "$build" "$build32"
 fi

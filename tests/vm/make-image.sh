@@ -20,6 +20,14 @@ mirror=$(
     grep -v security | head -n 1
 )
 mirror=${mirror:-http://deb.debian.org/debian}
+# Its security mirror: the oracles the tests run (7-Zip above all) come in their newest
+# versions from there, as on the host.
+security=$(
+  { grep -hsE '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2}'
+    grep -hsE '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}'; } |
+    grep security | head -n 1
+)
+security=${security:-http://deb.debian.org/debian-security}
 suite=bookworm
 packages=$(grep -vE '^\s*(#|$)' "$here/guest-packages.txt" | tr '\n' ' ')
 
@@ -41,6 +49,7 @@ say "minimal system in $((SECONDS - started)) s"
 cat >"$rootfs/etc/apt/sources.list" <<SOURCES
 deb $mirror $suite main
 deb $mirror $suite-updates main
+deb $security $suite-security main
 SOURCES
 # No services start inside the chroot.
 printf '#!/bin/sh\nexit 101\n' >"$rootfs/usr/sbin/policy-rc.d"

@@ -41,16 +41,18 @@ vm_image() {
   echo "$dir"
 }
 
-# vm_accel: qemu's accelerator and processor. TCG (software), with SMAP off: QEMU 7.2's TCG
-# with SMAP makes the guest kernel oops at an iret in the 32-bit code of every Windows process
-# under Wine. TOLVANE_VM_ACCEL=kvm uses KVM instead: where /dev/kvm opens but nested
-# virtualisation does not work, a KVM guest hangs before its first word, so it is not the
-# default.
+# vm_accel: qemu's accelerator and processor. TCG (software) emulating a Nehalem (SSE4.2, no
+# AVX, no AES instructions, no SMAP): QEMU 7.2's "max" processor is not safe to test on. With
+# SMAP the guest kernel oopses at an iret in the 32-bit code of every Windows process under
+# Wine, and without it Wine's AES (gnutls) still decrypted some blocks of a 7-Zip AES-256 zip
+# wrongly, which the same build never does on real processors. TOLVANE_VM_ACCEL=kvm uses KVM
+# instead: where /dev/kvm opens but nested virtualisation does not work, a KVM guest hangs
+# before its first word, so it is not the default.
 vm_accel() {
   if [ "${TOLVANE_VM_ACCEL:-}" = kvm ]; then
     echo "-accel kvm -cpu host"
   else
-    echo "-accel tcg,thread=multi -cpu max,-smap"
+    echo "-accel tcg,thread=multi -cpu Nehalem"
   fi
 }
 
