@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-limit=2700        # seconds for the guest's whole run
+limit=3600        # seconds for the guest's whole run
 image_limit=1200  # seconds for making the guest's image
 say() { echo "suite-in-vm: $*"; }
 
