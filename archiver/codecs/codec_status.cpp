@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "archiver/unpack_error.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 

@@ -7,7 +7,7 @@
 
 #include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

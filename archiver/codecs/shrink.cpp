@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

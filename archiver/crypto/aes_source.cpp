@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/pbkdf2.h"
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

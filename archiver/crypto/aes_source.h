@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/byte_source.h"
+#include "archiver/unpack/byte_source.h"
 #include "archiver/crypto/aes_ctr.h"
 #include "archiver/crypto/hmac_sha1.h"
 

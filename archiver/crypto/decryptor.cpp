@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/aes_source.h"
 #include "archiver/crypto/zip_crypto_source.h"
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archiver/byte_source.h"
-#include "archiver/unpack_error.h"
+#include "archiver/unpack/byte_source.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "archiver/byte_source.h"
+#include "archiver/unpack/byte_source.h"
 #include "archiver/crypto/zip_crypto.h"
 
 namespace tolvane::unpack {

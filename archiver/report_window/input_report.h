@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archiver/report.h"
+#include "archiver/unpack/report.h"
 
 namespace tolvane::unpack {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "archiver/report_window/channel.h"
-#include "archiver/report_window/report_log.h"
+#include "archiver/program/report_log.h"
 #include "archiver/report_window/window_actions.h"
 
 namespace tolvane::unpack {

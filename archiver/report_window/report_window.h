@@ -1,6 +1,6 @@
 #pragma once
 // The report window: one row per input that had problems, added as archivers hand their
-// reports over (WM_COPYDATA, see handover.h), with the full text of the selected rows
+// reports over (WM_COPYDATA, see archiver/program/handover.h), with the full text of the selected rows
 // below the list. It never takes the focus from the window the user works in; it flashes
 // its taskbar button when rows arrive.
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check-start-imports.sh OBJDUMP EXE: the archiver imports only kernel32 and the C runtime
-# at start; every other DLL is delay-loaded (see archiver/make-delay-imports.sh), and a
+# at start; every other DLL is delay-loaded (see archiver/program/make-delay-imports.sh), and a
 # call that slipped past the generated list would show here as an ordinary import.
 set -euo pipefail
 objdump=$1 exe=$2

@@ -12,7 +12,7 @@
 #include "archiver/crypto/hmac_sha1.h"
 #include "archiver/crypto/pbkdf2.h"
 #include "archiver/crypto/zip_crypto.h"
-#include "archiver/unpack_error.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "archiver/codecs/deflate64.h"
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 #include "archiver/tests/decoder_feed.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"

@@ -10,7 +10,7 @@
 
 #include "archiver/password/password_chain.h"
 #include "archiver/tests/sandbox.h"
-#include "archiver/unpack.h"
+#include "archiver/unpack/unpack.h"
 
 namespace tolvane::unpack {
 namespace {

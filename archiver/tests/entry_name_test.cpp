@@ -1,11 +1,11 @@
-#include "archiver/entry_name.h"
+#include "archiver/output/entry_name.h"
 
 #include <gtest/gtest.h>
 
-#include "archiver/target_folder.h"
+#include "archiver/output/target_folder.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
-#include "archiver/unpack_error.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {

@@ -1,13 +1,13 @@
 // The front end in-process, with the message boxes and the report window taken over:
 // what the user is told, where, and the exit code. The program itself runs as a child
 // process in program_test.cpp, and hands reports to a real window in handover_test.cpp.
-#include "archiver/front_end.h"
+#include "archiver/program/front_end.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include "archiver/reporter.h"
+#include "archiver/program/reporter.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "archiver/report_window/input_label.h"
+#include "archiver/uu/input_label.h"
 #include "archiver/report_window/report_parts.h"
 #include "archiver/report_window/window_actions.h"
 #include "tests/support/test_support.h"

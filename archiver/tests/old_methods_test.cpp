@@ -6,7 +6,7 @@
 
 #include "archiver/codecs/implode.h"
 #include "archiver/codecs/shrink.h"
-#include "archiver/failure_text.h"
+#include "archiver/unpack/failure_text.h"
 #include "archiver/tests/decoder_feed.h"
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,6 @@
 // The per-user log of reports: appended whole, kept under its limit by moving the full
 // log aside, never mixed when several archivers append at once.
-#include "archiver/report_window/report_log.h"
+#include "archiver/program/report_log.h"
 
 #include <gtest/gtest.h>
 

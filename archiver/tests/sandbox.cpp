@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "archiver/unpack.h"
+#include "archiver/unpack/unpack.h"
 #include "common/handles.h"
 
 namespace tolvane::unpack::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/report.h"
+#include "archiver/unpack/report.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane::unpack::testing {

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "archiver/entry_name.h"
+#include "archiver/output/entry_name.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 

@@ -1,0 +1,70 @@
+#include "archiver/output/safe_writer.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "archiver/unpack/unpack_error.h"
+
+namespace tolvane::unpack {
+namespace {
+
+// WriteFile takes a DWORD count; larger pieces go in parts of this size.
+constexpr size_t kLargestWrite = 16u << 20;
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+std::wstring NextTempName(const std::wstring& folder) {
+    static std::atomic<unsigned> counter{0};
+    return folder + L"\\.tolvane-unpack-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++counter) + L".part";
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(finalPath)) {
+    const std::wstring folder = FolderOf(finalPath_);
+    for (;;) {
+        tempPath_ = NextTempName(folder);
+        file_.reset(::CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file_) break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw SystemFailure(L"cannot create a file in the target folder", error);
+    }
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (!committed_) Discard();
+}
+
+void SafeFileWriter::Discard() {
+    file_.reset();
+    ::DeleteFileW(tempPath_.c_str());
+}
+
+void SafeFileWriter::Write(const void* data, size_t count) {
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestWrite));
+        DWORD written = 0;
+        if (!::WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0)
+            throw SystemFailure(L"cannot write the file", ::GetLastError());
+        bytes += written;
+        count -= written;
+    }
+}
+
+void SafeFileWriter::Commit(const FILETIME* modified, bool overwrite) {
+    if (modified && !::SetFileTime(file_.get(), nullptr, nullptr, modified))
+        throw SystemFailure(L"cannot set the file's time", ::GetLastError());
+    file_.reset();
+    if (!::MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            throw UnpackError(L"a file of that name already exists; not overwritten");
+        throw SystemFailure(L"cannot put the file in place", error);
+    }
+    committed_ = true;
+}
+
+}  // namespace tolvane::unpack

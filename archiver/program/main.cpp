@@ -1,0 +1,78 @@
+// tolvane_unpack: the archiver Tolvane starts for each input, as
+//   tolvane_unpack.exe -min -e -o "input"
+// in the folder to unpack into. A GUI-subsystem program, so no console window flashes
+// up when it starts; see front_end.h for the switches and exit codes. Started as
+//   tolvane_unpack.exe -reportwindow
+// it is the report window that unattended runs hand their problems to (report_window/).
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "archiver/program/front_end.h"
+#include "archiver/program/handover.h"
+#include "archiver/report_window/report_window.h"
+
+namespace {
+
+struct LocalFreeDeleter {
+    void operator()(wchar_t** argv) const { ::LocalFree(argv); }
+};
+
+struct LibraryDeleter {
+    void operator()(HMODULE module) const { ::FreeLibrary(module); }
+};
+using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
+
+// A DLL of the system folder by its full path, so the working folder (which holds what
+// is being unpacked) never supplies one.
+Library LoadSystemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    return Library(::LoadLibraryW(path.c_str()));
+}
+
+// The arguments after the program's name, split by CommandLineToArgvW. The program does
+// not import shell32.dll for it: loading shell32 (and the window libraries it needs) at
+// every start costs tens of milliseconds under Wine, more than a small unpacking takes.
+// Wine and newer Windows export the function from shcore.dll, which needs none of them;
+// shell32.dll has it everywhere.
+std::vector<std::wstring> CommandLineArguments() {
+    using SplitFunction = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    std::vector<std::wstring> args;
+    for (const wchar_t* dll : {L"shcore.dll", L"shell32.dll"}) {
+        const Library library = LoadSystemLibrary(dll);
+        const FARPROC found = library ? ::GetProcAddress(library.get(), "CommandLineToArgvW") : nullptr;
+        if (!found) continue;
+        const auto split = reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(found));
+        int count = 0;
+        const std::unique_ptr<wchar_t*, LocalFreeDeleter> argv(split(::GetCommandLineW(), &count));
+        for (int i = 1; argv && i < count; ++i) args.emplace_back(argv.get()[i]);
+        break;
+    }
+    return args;
+}
+
+// The program runs in the folder it unpacks into, whose files come from the input, and
+// loads DLLs late (delay-loaded imports, see CMakeLists.txt): only the system folder may
+// supply them. SetDefaultDllDirectories is looked up, as Windows 7 without its update
+// lacks it; SetDllDirectory("") at least takes the current folder out of the search.
+void LoadDllsFromTheSystemFolderOnly() {
+    ::SetDllDirectoryW(L"");
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    if (found) reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    LoadDllsFromTheSystemFolderOnly();
+    const std::vector<std::wstring> args = CommandLineArguments();
+    if (args.size() == 1 && args[0] == tolvane::unpack::kReportWindowSwitch) return tolvane::unpack::RunReportWindow();
+    return tolvane::unpack::RunFrontEnd(args);
+}

@@ -1,0 +1,182 @@
+#include "archiver/program/reporter.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "archiver/program/handover.h"
+#include "archiver/uu/input_label.h"
+#include "archiver/program/report_log.h"
+#include "common/messages.h"
+#include "common/utf8.h"
+
+namespace tolvane::unpack {
+namespace {
+
+// A box taller than the screen helps nobody; standard error and the window get every line.
+constexpr size_t kMaxLinesInBox = 25;
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+WindowReportSink& Sink() {
+    static WindowReportSink sink;
+    return sink;
+}
+
+// All of text, in as many writes as the handle takes (a pipe may take part of it);
+// false when it cannot be written.
+bool WriteTo(DWORD which, const std::wstring& text) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    const std::string bytes = Utf8(text);
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!::WriteFile(handle, bytes.data() + done, part, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// Without a standard error to take it, the debugger's output still gets it: a report is
+// never dropped without a trace.
+void WriteToStandardError(const std::wstring& text) {
+    if (!WriteTo(STD_ERROR_HANDLE, text + L"\r\n")) ::OutputDebugStringW((L"tolvane_unpack: " + text).c_str());
+}
+
+std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
+    std::wstring text = (report.inputRefused ? L"Could not unpack " : L"Problems unpacking ") + input + L":";
+    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i].Line();
+    if (report.problems.size() > maxLines)
+        text += L"\r\n... and " + std::to_wstring(report.problems.size() - maxLines) + L" more";
+    return text;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return full;
+}
+
+std::wstring ThisProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring CurrentFolder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
+InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder, const Report& report) {
+    InputReport record;
+    record.time = LocalTimeText();
+    record.input = FullPath(input);
+    record.targetFolder = targetFolder;
+    InputLabel label = ReadInputLabel(record.input);
+    record.subject = std::move(label.subject);
+    record.attachments = std::move(label.attachments);
+    record.refused = report.inputRefused;
+    record.problems = report.problems;
+    return record;
+}
+
+class StandardErrorReporter : public Reporter {
+public:
+    void Unpacked(const std::wstring& input, const std::wstring&, const Report& report) override {
+        if (!report.Clean()) WriteToStandardError(ProblemText(input, report, report.problems.size()));
+    }
+    void Failed(const std::wstring& text) override { WriteToStandardError(text); }
+    void Help(const std::wstring& text) override { WriteTo(STD_OUTPUT_HANDLE, text + L"\r\n"); }
+};
+
+// The log gets what the box shows, in full: a box closed too quickly can be read again.
+class BoxReporter : public Reporter {
+public:
+    void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
+        if (report.Clean()) {
+            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + input + L".");
+            return;
+        }
+        AppendToReportLog(ReportText(RecordOf(input, targetFolder, report)));
+        ShowErrorMessage(ProblemText(input, report, kMaxLinesInBox));
+    }
+    void Failed(const std::wstring& text) override { ShowErrorMessage(text); }
+    void Help(const std::wstring& text) override { ShowPlainMessage(text); }
+};
+
+// Unattended: the report goes to the log and to the report window, and the archiver
+// ends at once; the run goes on with its next input.
+class WindowReporter : public Reporter {
+public:
+    void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
+        if (!report.Clean()) Hand(RecordOf(input, targetFolder, report));
+    }
+    void Failed(const std::wstring& text) override {
+        InputReport record;
+        record.time = LocalTimeText();
+        record.input = ::GetCommandLineW();
+        record.targetFolder = CurrentFolder();
+        record.refused = true;
+        record.problems.push_back({ProblemKind::InputRefused, {}, text});
+        Hand(record);
+    }
+    // Asked for by a person, who is there to read it.
+    void Help(const std::wstring& text) override { ShowPlainMessage(text); }
+
+private:
+    static void Hand(const InputReport& record) {
+        const std::wstring text = ReportText(record);
+        AppendToReportLog(text);
+        if (Sink()) {
+            Sink()(record);
+            return;
+        }
+        // No window could be had: the log holds the report, and the debugger's output
+        // says so; a box would stop the run.
+        if (!HandOverReport(record, ThisProgram())) ::OutputDebugStringW((L"tolvane_unpack: no report window: " + text).c_str());
+    }
+};
+
+}  // namespace
+
+ReporterKind ChooseReporter(const std::vector<std::wstring>& args) {
+    bool minimized = false;
+    for (const std::wstring& arg : args) {
+        const std::wstring name = Lower(arg);
+        if (name == L"-q") return ReporterKind::StandardError;
+        if (name == L"-min") minimized = true;
+    }
+    return minimized ? ReporterKind::Window : ReporterKind::Box;
+}
+
+std::unique_ptr<Reporter> MakeReporter(ReporterKind kind) {
+    switch (kind) {
+    case ReporterKind::StandardError: return std::make_unique<StandardErrorReporter>();
+    case ReporterKind::Window: return std::make_unique<WindowReporter>();
+    case ReporterKind::Box: break;
+    }
+    return std::make_unique<BoxReporter>();
+}
+
+void SetWindowReportSink(WindowReportSink sink) { Sink() = std::move(sink); }
+
+}  // namespace tolvane::unpack

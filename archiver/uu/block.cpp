@@ -1,0 +1,107 @@
+#include "archiver/uu/block.h"
+
+#include <cstring>
+#include <memory>
+
+#include "archiver/uu/data_line.h"
+
+namespace tolvane::unpack {
+namespace {
+
+constexpr size_t kOutputSize = 1 << 20;
+
+std::string_view TrimEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool IsEndLine(std::string_view line) { return TrimEnd(line) == "end"; }
+
+// Collects decoded bytes and hands them to the writer in large pieces. Uninitialised, so
+// a small block touches only the pages it fills.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
+
+    // Room for one decoded line; Add(count) keeps count bytes of it.
+    char* Room() { return bytes_.get() + used_; }
+    void Add(size_t count) {
+        used_ += count;
+        if (used_ >= kOutputSize) Flush();
+    }
+    void Append(const std::string& bytes) {
+        std::memcpy(Room(), bytes.data(), bytes.size());
+        Add(bytes.size());
+    }
+    void Flush() {
+        writer_.Write(bytes_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    SafeFileWriter& writer_;
+    std::unique_ptr<char[]> bytes_;
+    size_t used_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ParseBeginLine(std::string_view line) {
+    if (line.substr(0, 6) != "begin ") return std::nullopt;
+    size_t at = 6;
+    const size_t modeStart = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '7') ++at;
+    if (at == modeStart || at >= line.size() || line[at] != ' ') return std::nullopt;
+    const std::string_view name = TrimEnd(line.substr(at + 1));
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
+    OutputBuffer out(writer);
+    bool anyData = false;
+    std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
+    char held[kMaxLineBytes + 3];          // the line after it, until the short one is out
+    for (;;) {
+        size_t count = 0;
+        char* const to = shortLine ? held : out.Room();
+        if (const size_t taken = DecodePlainLine(reader.Ahead(kLongestPlainLine), to, count)) {
+            // A data line after a short one: the short one was data cut by transit.
+            if (shortLine) {
+                out.Append(*shortLine);
+                shortLine.reset();
+                std::memcpy(out.Room(), held, count);
+            }
+            reader.SkipLine(taken);
+            out.Add(count);
+            anyData = true;
+            continue;
+        }
+        std::string_view line;
+        if (!reader.Next(line)) return BlockEnd::CutShort;
+        if (IsEndLine(line)) {
+            if (shortLine) out.Append(*shortLine);
+            out.Flush();
+            return BlockEnd::Complete;
+        }
+        const DataLine data = Classify(line);
+        char bytes[kMaxLineBytes + 3];
+        if (data.kind == LineKind::Invalid || !DecodeLine(line, data.count, bytes)) {
+            stopLine = std::string(line);
+            return anyData && data.kind != LineKind::Data ? BlockEnd::CutShort : BlockEnd::BadLine;
+        }
+        anyData = true;
+        if (shortLine) {
+            out.Append(*shortLine);
+            shortLine.reset();
+        }
+        if (data.kind == LineKind::Short) {
+            shortLine = std::string(bytes, data.count);
+        } else {
+            std::memcpy(out.Room(), bytes, data.count);
+            out.Add(data.count);
+        }
+    }
+}
+
+}  // namespace tolvane::unpack

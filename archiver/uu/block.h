@@ -1,0 +1,30 @@
+#pragma once
+// One uuencoded block: its begin and end lines, and its data lines decoded into a file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archiver/output/safe_writer.h"
+#include "archiver/uu/line_reader.h"
+
+namespace tolvane::unpack {
+
+// "begin", blank, octal mode, blank, name. Trailing blanks belong to the line, not the
+// name (editors and mailers add them). Gives the name's bytes.
+std::optional<std::string> ParseBeginLine(std::string_view line);
+
+enum class BlockEnd {
+    Complete,
+    CutShort,  // the data stopped without an end line: the input ended, or other text follows
+    BadLine,   // a line where data must be cannot be decoded (xxencoding, say, or damage)
+};
+
+// Decodes the block's lines up to its end line, flushing to writer as they pile up.
+// When a line that cannot belong to the block stops it, that line is kept in stopLine.
+// A line right after the begin line that is not data, or one of a data line's full
+// length holding characters outside the alphabet, is a line that cannot be decoded;
+// any other line that is not data, after some data, is text after a block cut short.
+BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine);
+
+}  // namespace tolvane::unpack

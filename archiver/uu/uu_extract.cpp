@@ -1,0 +1,102 @@
+#include "archiver/uu/uu_extract.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archiver/output/entry_name.h"
+#include "archiver/unpack/failure_text.h"
+#include "archiver/output/name_bytes.h"
+#include "archiver/output/open_target.h"
+#include "archiver/uu/block.h"
+#include "archiver/uu/line_reader.h"
+
+namespace tolvane::unpack {
+namespace {
+
+// The start of a line for a report: printable ASCII as it is, other bytes as \xNN.
+std::wstring Excerpt(std::string_view line) {
+    constexpr size_t kShown = 40;
+    std::wstring text;
+    for (const char c : line.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            text += static_cast<wchar_t>(byte);
+        } else {
+            static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+            text += {L'\\', L'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    if (line.size() > kShown) text += L"...";
+    return text;
+}
+
+class UuExtractor {
+public:
+    UuExtractor(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report)
+        : reader_(input), target_(target), options_(options), report_(report) {}
+
+    unsigned Run() {
+        unsigned blocks = 0;
+        std::optional<std::string> carried;
+        std::string_view line;
+        for (;;) {
+            std::optional<std::string> name;
+            if (carried) {
+                name = ParseBeginLine(*carried);
+                carried.reset();
+            } else if (reader_.Next(line)) {
+                name = ParseBeginLine(line);
+            } else {
+                break;
+            }
+            if (!name) continue;
+            ++blocks;
+            Block(NameFromBytes(*name, NameEncoding::Utf8ElseAnsi), carried);
+        }
+        return blocks;
+    }
+
+private:
+    void Block(const std::wstring& givenName, std::optional<std::string>& stopLine) {
+        const std::wstring name(WithoutFolderPart(givenName));
+        const CheckedName checked = CheckEntryName(name);
+        if (checked.problem != NameProblem::None) {
+            report_.Skipped(givenName, DescribeNameProblem(checked.problem) + L"; not decoded");
+            return;
+        }
+        if (checked.isFolder) {  // only a bare name ending in a separator gets here
+            report_.Skipped(givenName, DescribeNameProblem(NameProblem::Empty) + L"; not decoded");
+            return;
+        }
+        // Running out of memory, like any failure, loses this block only, as it loses one
+        // zip entry.
+        const std::wstring failure = FailureOf([&] {
+            SafeFileWriter writer = OpenTargetFile(target_, checked.relative, options_.overwrite);
+            const BlockEnd end = DecodeBlock(reader_, writer, stopLine);
+            if (end == BlockEnd::CutShort)
+                throw UnpackError(L"the uuencoded data is cut short (no end line); not decoded");
+            if (end == BlockEnd::BadLine)
+                throw UnpackError(L"line " + std::to_wstring(reader_.lineNumber()) + L" cannot be decoded as uuencoding (\"" +
+                                  Excerpt(*stopLine) + L"\"); not decoded");
+            writer.Commit(nullptr, options_.overwrite);
+        });
+        if (failure.empty())
+            ++report_.extracted;
+        else
+            report_.Failed(name, failure);
+    }
+
+    LineReader reader_;
+    TargetFolder& target_;
+    const UnpackOptions& options_;
+    Report& report_;
+};
+
+}  // namespace
+
+unsigned ExtractUuencoded(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
+    return UuExtractor(input, target, options, report).Run();
+}
+
+}  // namespace tolvane::unpack

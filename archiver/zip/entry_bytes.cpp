@@ -1,0 +1,18 @@
+#include "archiver/zip/entry_bytes.h"
+
+#include <algorithm>
+
+#include "archiver/unpack/failure_text.h"
+
+namespace tolvane::unpack {
+
+size_t EntryBytes::Read(uint8_t* buffer, size_t count) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(count, left_));
+    if (want == 0) return 0;
+    if (!input_.ReadAt(offset_, buffer, want)) throw DataError(DataFault::CutShort);
+    offset_ += want;
+    left_ -= want;
+    return want;
+}
+
+}  // namespace tolvane::unpack

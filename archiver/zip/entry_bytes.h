@@ -1,0 +1,24 @@
+#pragma once
+// A zip entry's bytes as the archive stores them, read from the input by offset.
+
+#include <cstdint>
+
+#include "archiver/unpack/byte_source.h"
+#include "archiver/unpack/input_file.h"
+
+namespace tolvane::unpack {
+
+class EntryBytes final : public ByteSource {
+public:
+    // size bytes from offset on; the caller has checked they lie inside the input.
+    EntryBytes(const InputFile& input, uint64_t offset, uint64_t size) : input_(input), offset_(offset), left_(size) {}
+
+    size_t Read(uint8_t* buffer, size_t count) override;
+
+private:
+    const InputFile& input_;
+    uint64_t offset_;
+    uint64_t left_;
+};
+
+}  // namespace tolvane::unpack
