@@ -1,7 +1,9 @@
 # The compression libraries the archiver's decoders wrap, built from Debian's source
-# packages by this build (never kept in the repository): libbz2 (bzip2), liblzma
-# (xz-utils), the decompression half of libzstd (libzstd) and the PPMd variant I decoder
-# of the LZMA SDK C code (7zip). Only decoding code is compiled.
+# packages by this build (never kept in the repository): liblzma (xz-utils), the
+# decompression half of libzstd (libzstd) and the PPMd variant I decoder of the LZMA SDK C
+# code (7zip); only decoding code is compiled. And libbz2 (bzip2), whole, for the tests:
+# the reference our own bzip2 decoder is compared with, and the compressor of its test
+# streams.
 #
 # The sources are unpacked once, at configure time, into a folder the presets share
 # (scripts/fetch-sources.sh; needs the deb-src entries scripts/setup.sh adds). Each
@@ -25,10 +27,8 @@ endif()
 # Their code, their warnings: ours are errors, theirs are not our business.
 set(TOLVANE_THIRD_PARTY_OPTIONS -w)
 
-# libbz2: bzlib.c holds both directions' API, so the compressor's files come along for
-# the link; the linker keeps only what the decoder reaches. BZ_NO_STDIO leaves out the
-# FILE* calls and routes the library's internal assertions to bz_internal_error, which
-# the bzip2 decoder defines.
+# libbz2: BZ_NO_STDIO leaves out the FILE* calls and routes the library's internal
+# assertions to bz_internal_error, which the program linking it defines.
 set(bz2 ${TOLVANE_THIRD_PARTY_SRC}/bzip2)
 add_library(tolvane_bz2 STATIC
   ${bz2}/blocksort.c ${bz2}/huffman.c ${bz2}/crctable.c ${bz2}/randtable.c

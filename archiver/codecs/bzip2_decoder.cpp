@@ -1,68 +1,38 @@
 #include "archiver/codecs/bzip2_decoder.h"
 
-#include <bzlib.h>
+#include <new>
 
-#include <algorithm>
-#include <cstdlib>
-
+#include "archiver/codecs/bzip2_stream.h"
 #include "archiver/codecs/codec_status.h"
-
-// Built with BZ_NO_STDIO, libbz2 reports a broken internal assertion here instead of
-// printing it and exiting. Its assertions guard states no input can reach; there is no
-// way back into the library's caller from C, so this ends the program.
-extern "C" void bz_internal_error(int) { std::abort(); }
+#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
 
-// libbz2 takes its counts as unsigned ints.
-constexpr size_t kLargestStep = 1u << 30;
-
-// libbz2 allocates a stream's tables when it reads the stream's header and frees them at
-// its end, and has no reset: each entry is one stream, begun afresh. One stream per entry
-// is what zip writers store and 7-Zip reads; the entry ends where its stream does.
+// The stream decoder is portable and words nothing: its statuses become our failures here,
+// the same ones libbz2's codes became before it.
 class Bzip2Decoder final : public Decoder {
 public:
-    Bzip2Decoder() = default;
-    Bzip2Decoder(const Bzip2Decoder&) = delete;
-    Bzip2Decoder& operator=(const Bzip2Decoder&) = delete;
-    ~Bzip2Decoder() override { Close(); }
-
-    void Start(const DecoderSetup&) override {
-        Close();
-        stream_ = {};
-        const int status = ::BZ2_bzDecompressInit(&stream_, 0, 0);
-        if (status != BZ_OK) throw CodecFailure(CodecLibrary::Bzip2, status);
-        open_ = true;
-        ended_ = false;
-    }
+    void Start(const DecoderSetup& setup) override { stream_.Start(setup.helpers); }
 
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
-        if (ended_) return {0, 0, true};
-        stream_.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(input.data()));
-        stream_.avail_in = static_cast<unsigned>(std::min(input.size(), kLargestStep));
-        stream_.next_out = reinterpret_cast<char*>(output.data());
-        stream_.avail_out = static_cast<unsigned>(std::min(output.size(), kLargestStep));
-        const unsigned inBefore = stream_.avail_in;
-        const unsigned outBefore = stream_.avail_out;
-        const int status = ::BZ2_bzDecompress(&stream_);
-        if (status != BZ_OK && status != BZ_STREAM_END) throw CodecFailure(CodecLibrary::Bzip2, status);
-        ended_ = status == BZ_STREAM_END;
-        const DecodeStep step{inBefore - stream_.avail_in, outBefore - stream_.avail_out, ended_};
-        if (!step.finished && inputEnds && step.consumed == input.size() && stream_.avail_out > 0)
-            throw CodecEndsEarly();
-        return step;
+        bzip2::StreamStep step;
+        try {
+            step = stream_.Decode(input, inputEnds, output);
+        } catch (const std::bad_alloc&) {
+            throw CodecNoMemory();
+        }
+        switch (step.status) {
+        case bzip2::StreamStatus::Damaged: throw DataError(DataFault::Damaged);
+        case bzip2::StreamStatus::EndsEarly: throw CodecEndsEarly();
+        case bzip2::StreamStatus::Going:
+        case bzip2::StreamStatus::Finished: break;
+        }
+        return {step.consumed, step.produced, step.status == bzip2::StreamStatus::Finished};
     }
 
 private:
-    void Close() {
-        if (open_) ::BZ2_bzDecompressEnd(&stream_);
-        open_ = false;
-    }
-
-    bz_stream stream_{};
-    bool open_ = false;
-    bool ended_ = false;
+    bzip2::StreamDecoder stream_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Method 12: bzip2, by libbz2.
+// Method 12: bzip2, by our own decoder (bzip2_stream.h), its blocks decoded side by side.
 
 #include <memory>
 

@@ -1,6 +1,5 @@
 #include "archiver/codecs/codec_status.h"
 
-#include <bzlib.h>
 #include <lzma.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -13,15 +12,6 @@ namespace tolvane::unpack {
 namespace {
 
 enum class Meaning { Damaged, NoMemory, TooMuchMemory, BadSettings, Bug };
-
-Meaning Bzip2Meaning(int code) {
-    switch (code) {
-    case BZ_DATA_ERROR:
-    case BZ_DATA_ERROR_MAGIC: return Meaning::Damaged;
-    case BZ_MEM_ERROR: return Meaning::NoMemory;
-    default: return Meaning::Bug;  // parameter, sequence and configuration errors
-    }
-}
 
 Meaning LzmaMeaning(int code) {
     switch (code) {
@@ -56,7 +46,6 @@ Meaning ZstdMeaning(int code) {
 
 const wchar_t* LibraryName(CodecLibrary library) {
     switch (library) {
-    case CodecLibrary::Bzip2: return L"bzip2";
     case CodecLibrary::Lzma: return L"liblzma";
     case CodecLibrary::Zstd: return L"zstd";
     case CodecLibrary::Ppmd: return L"PPMd";
@@ -69,7 +58,6 @@ const wchar_t* LibraryName(CodecLibrary library) {
 UnpackError CodecFailure(CodecLibrary library, int code) {
     Meaning meaning = Meaning::Damaged;  // the PPMd decoder's only status is "damaged"
     switch (library) {
-    case CodecLibrary::Bzip2: meaning = Bzip2Meaning(code); break;
     case CodecLibrary::Lzma: meaning = LzmaMeaning(code); break;
     case CodecLibrary::Zstd: meaning = ZstdMeaning(code); break;
     case CodecLibrary::Ppmd: break;

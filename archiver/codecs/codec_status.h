@@ -9,7 +9,7 @@
 
 namespace tolvane::unpack {
 
-enum class CodecLibrary { Bzip2, Lzma, Zstd, Ppmd };
+enum class CodecLibrary { Lzma, Zstd, Ppmd };
 
 // The most memory one decoder may set aside for the window or model an entry's header
 // asks for. 64-bit: 1.5 GiB, the largest LZMA dictionary 7-Zip writes, so every archive it

@@ -10,10 +10,15 @@
 
 namespace tolvane::unpack {
 
+class HelperPool;
+
 // What a decoder may need to know of the entry beyond its data.
 struct DecoderSetup {
     uint64_t uncompressedSize = 0;  // as declared; methods without an end mark stop there
     uint16_t flags = 0;             // the entry's general-purpose flags (LZMA's end mark, implode's window and trees)
+    // Threads a decoder may hand parts of the entry to (unpack/helper_pool.h); none: it
+    // decodes all of it on the calling thread. They serve until the entry is done.
+    HelperPool* helpers = nullptr;
 };
 
 struct DecodeStep {

@@ -20,6 +20,7 @@
 #include "archiver/codecs/xz_decoder.h"
 #include "archiver/codecs/zstd_decoder.h"
 #include "archiver/tests/sandbox.h"
+#include "archiver/unpack/failure_text.h"
 #include "common/utf8.h"
 
 namespace tolvane::unpack {
@@ -202,7 +203,7 @@ const Entry* Find(const std::vector<Entry>& entries, const std::string& file) {
 }
 
 TEST_F(CodecTest, DamagedDataIsRefused) {
-    const std::wstring damaged = CodecFailure(CodecLibrary::Bzip2, -4).text();
+    const std::wstring damaged = DataError(DataFault::Damaged).text();
     struct Damage {
         const char* file;
         const char* what;

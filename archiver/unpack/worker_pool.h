@@ -1,6 +1,8 @@
 #pragma once
 // Unpacking side by side: decoding is CPU-bound, so entries go to as many threads as there
-// are processors (a few at most), each with a workspace of its own.
+// are processors (a few at most), each with a workspace of its own. Processors the entries
+// leave idle (fewer entries than processors, or the last large one) go to helpers that
+// decode parts of one entry (unpack/helper_pool.h).
 
 #include <cstddef>
 #include <functional>

@@ -16,18 +16,25 @@
 
 namespace tolvane::unpack {
 
+class HelperPool;
+
 class Workspace {
 public:
     static constexpr size_t kBufferSize = 1 << 20;
+
+    // helpers: the threads this worker's decoders may hand parts of an entry to.
+    explicit Workspace(HelperPool& helpers) : helpers_(helpers) {}
 
     // Each is made on first use, so running out of memory fails the entry that asked.
     std::span<uint8_t> input() { return Buffer(input_); }
     std::span<uint8_t> output() { return Buffer(output_); }
     Decoder& DecoderFor(const Method& method);
+    HelperPool& helpers() { return helpers_; }
 
 private:
     static std::span<uint8_t> Buffer(std::unique_ptr<uint8_t[]>& buffer);
 
+    HelperPool& helpers_;
     std::unique_ptr<uint8_t[]> input_;
     std::unique_ptr<uint8_t[]> output_;
     std::map<uint16_t, std::unique_ptr<Decoder>> decoders_;
