@@ -2,9 +2,8 @@
 # wine-session.sh BUILD_DIR COMMAND [ARGS...]
 # Runs COMMAND with the build's Wine prefix ready, one persistent wineserver and, when
 # there is no display, a private Xvfb. Both are stopped when the command ends.
-# The command has TOLVANE_SESSION_LIMIT seconds (default 3600: the whole 32-bit suite takes
-# about 15 minutes on two cores); past that it is stopped, and the session fails and says
-# so. TOLVANE_SESSION_LIMIT=none is for a program a person uses (scripts/run.sh on a
+# The command has TOLVANE_SESSION_LIMIT seconds (default 3600, several times what the whole
+# suite takes on two cores); past that it is stopped, and the session fails and says so. TOLVANE_SESSION_LIMIT=none is for a program a person uses (scripts/run.sh on a
 # display), which ends when they close it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
