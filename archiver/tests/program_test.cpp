@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/handles.h"
@@ -126,6 +130,65 @@ TEST(ProgramTest, InfoZipTimesAreRestored) {
     ASSERT_TRUE(::FileTimeToSystemTime(&data.ftLastWriteTime, &utc));
     EXPECT_EQ(std::vector<int>({utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond}),
               std::vector<int>({2001, 2, 3, 4, 5, 6}));
+}
+
+// Every compression method and both ciphers through the program, run as Tolvane runs it:
+// each zip of the library-backed methods (make-codec-fixtures.py: bzip2, LZMA, Zstandard,
+// xz, PPMd) and each password-protected zip (make-encrypted-fixtures.sh: traditional and
+// AES, the password given with -s) unpacked by a run of its own. With the test above, which
+// has stored, deflate, deflate64, shrink and implode, this is every method the archiver
+// reads, as the shipped program reads it: the 32-bit build's own proof of its decoders,
+// the compression libraries as compiled for it, and its cipher calls into bcrypt.dll.
+TEST(ProgramTest, EveryMethodAndCipherUnpacksByteForByte) {
+    const char* codecDir = std::getenv("TOLVANE_CODEC_FIXTURES");
+    const char* encryptedDir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
+    ASSERT_NE(codecDir, nullptr) << "TOLVANE_CODEC_FIXTURES is not set";
+    ASSERT_NE(encryptedDir, nullptr) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
+    const std::wstring codecs = testing::WinePathOf(codecDir);
+    const std::wstring encrypted = testing::WinePathOf(encryptedDir);
+    const Tree codecOriginals = Snapshot(codecs + L"\\originals");
+    const Tree encryptedOriginals = Snapshot(encrypted + L"\\originals");
+    ASSERT_FALSE(codecOriginals.empty());
+    ASSERT_FALSE(encryptedOriginals.empty());
+
+    struct MethodCase {
+        std::wstring archive;
+        std::wstring password;  // empty: none
+        const Tree* originals;  // what its entries are copies of
+        std::size_t entries;    // how many come out at least
+    };
+    std::vector<MethodCase> cases;
+    for (const std::wstring& name : tolvane::testing::ListDir(codecs)) {
+        if (name.ends_with(L".zip")) cases.push_back({codecs + L"\\" + name, L"", &codecOriginals, 3});
+    }
+    ASSERT_GE(cases.size(), 5u) << "one zip of each library-backed method at least";
+    const std::wstring password = L"Secret pass";
+    for (const wchar_t* name :
+         {L"7zz-ZipCrypto-Copy.zip", L"7zz-ZipCrypto-Deflate.zip", L"7zz-ZipCrypto-Deflate64.zip", L"7zz-AES128-Copy.zip",
+          L"7zz-AES128-Deflate.zip", L"7zz-AES192-Copy.zip", L"7zz-AES192-Deflate.zip", L"7zz-AES256-Copy.zip",
+          L"7zz-AES256-Deflate.zip", L"7zz-AES256-Deflate64.zip", L"bsdtar-AES256.zip", L"bsdtar-ZipCrypto.zip",
+          L"infozip-ZipCrypto.zip"}) {
+        cases.push_back({encrypted + L"\\" + name, password, &encryptedOriginals, encryptedOriginals.size()});
+    }
+    // The password beyond ASCII goes from the wide command line to the key as UTF-8 bytes.
+    cases.push_back({encrypted + L"\\bsdtar-AES256-utf8.zip", L"p\u20acssw\u2295rd \u00fcn\u00efcode",
+                     &encryptedOriginals, encryptedOriginals.size()});
+
+    for (const MethodCase& row : cases) {
+        SCOPED_TRACE(Utf8(row.archive));
+        TempDir out;
+        const std::wstring switches = row.password.empty() ? L"" : Quoted(L"-s" + row.password) + L" ";
+        const ChildResult result = RunUnpack(L"-min -e -o -q " + switches + Quoted(row.archive), out.path());
+        EXPECT_EQ(result.exitCode, 0u) << result.err;
+        EXPECT_EQ(result.err, "");
+        const Tree inside = Snapshot(out.path());
+        EXPECT_GE(inside.size(), row.entries);
+        for (const auto& [path, contents] : inside) {
+            SCOPED_TRACE(Utf8(path));
+            ASSERT_TRUE(row.originals->contains(path));
+            EXPECT_TRUE(row.originals->at(path) == contents);
+        }
+    }
 }
 
 struct ExitCase {
