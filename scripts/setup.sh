@@ -10,7 +10,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb x11-utils imagemagick fonts-wine
   zip unzip sharutils python3
-  dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd
+  dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd openssl
 )
 # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small Debian
 # virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.

@@ -4,13 +4,16 @@ The seeds are made by 7-Zip: traditional (ZipCrypto), AES-128 and AES-256 encryp
 stored and deflated, and one archive holding a plain entry beside encrypted ones. 7-Zip
 draws fresh salts and encryption headers every time, so these seeds differ from run to run
 even for one FUZZ_SEED (the mutations chosen do not); a failing case is saved with its bytes
-and password, and replays exactly.
+and password, and replays exactly. One more is PKWARE's strong encryption (AES-256, stored
+and deflated entries beside a plain one), which no tool here writes: our own writer's
+(strong_encryption.py), drawn from FUZZ_SEED.
 
 The oracle: 7-Zip and libarchive's bsdtar, each given the password. They must agree on every
 entry's bytes (or both give none), else there is no oracle. An entry is good when those
 bytes have the central header's length and CRC; an AE-2 entry stores no CRC (its HMAC is the
 check, which only the tools see), so it counts as good only when both tools extracted the
 whole archive without an error, and an archive with an AE-2 entry otherwise has no oracle.
+bsdtar does not read strong encryption: an archive with such an entry has 7-Zip alone.
 
 And one invariant of its own: run with a wrong password, the program writes no file of an
 encrypted entry (its check value or check byte turns the password away, or else its CRC or
@@ -26,6 +29,7 @@ import subprocess
 import zipfile
 import zlib
 
+import strong_encryption
 from checks import Entry, Expectation, windows_key
 from zip_oracle import _is_folder
 
@@ -76,7 +80,22 @@ def make_seeds(workdir, seed):
     _seven_zip(root, mixed, [], ['empty.txt', 'docs'])
     with open(mixed, 'rb') as f:
         seeds.append(('7zz-AES256-with-plain', f.read(), PASSWORD))
+    seeds.append(('own-strong-AES256', _strong_archive(root, rng), PASSWORD))
     return seeds
+
+
+def _strong_archive(root, rng):
+    """The seed files in PKWARE's strong encryption, deflated and stored by turns, and one
+    more entry not encrypted."""
+    entries = []
+    for folder, _, names in sorted(os.walk(root)):
+        for name in sorted(names):
+            with open(os.path.join(folder, name), 'rb') as f:
+                data = f.read()
+            method = strong_encryption.DEFLATED if len(entries) % 2 else strong_encryption.STORED
+            entries.append((os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/'), data, method, True))
+    entries.append(('plain.txt', b'not encrypted\n', strong_encryption.STORED, False))
+    return strong_encryption.archive(entries, PASSWORD.encode(), strong_encryption.Options(), rng)
 
 
 def _listing(path):
@@ -120,14 +139,17 @@ def expect(path, password, scratch):
     seven = os.path.join(scratch, '7zz')
     bsd = os.path.join(scratch, 'bsdtar')
     os.makedirs(bsd, exist_ok=True)
+    strong = any((i.flag_bits & 0x41) == 0x41 for i in infos)  # bits 0 and 6: strong encryption
     try:
         seven_run = subprocess.run(['7zz', 'x', '-y', '-p' + password, '-o' + seven, path], stdin=subprocess.DEVNULL,
                                    capture_output=True, timeout=TOOL_TIMEOUT)
-        bsd_run = subprocess.run(['bsdtar', '-x', '--passphrase', password, '-C', bsd, '-f', path],
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT)
+        bsd_code = 0
+        if not strong:
+            bsd_code = subprocess.run(['bsdtar', '-x', '--passphrase', password, '-C', bsd, '-f', path],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT).returncode
     except subprocess.TimeoutExpired:
         return _no_oracle('a tool did not finish')
-    clean = seven_run.returncode == 0 and bsd_run.returncode == 0
+    clean = seven_run.returncode == 0 and bsd_code == 0
     try:
         entries = []
         for info, key in zip(infos, keys):
@@ -136,16 +158,18 @@ def expect(path, password, scratch):
             if entry.folder:
                 continue
             data = _read(os.path.join(seven, info.filename))
-            if data != _read(os.path.join(bsd, info.filename)):
+            if not strong and data != _read(os.path.join(bsd, info.filename)):
                 return _no_oracle('7zz and bsdtar disagree on %r' % info.filename)
             if _is_ae2(info) and not clean:
                 return _no_oracle('an AE-2 entry, and 7zz exit %d, bsdtar exit %d' %
-                                  (seven_run.returncode, bsd_run.returncode))
+                                  (seven_run.returncode, bsd_code))
             if data is not None and len(data) == info.file_size and (_is_ae2(info) or zlib.crc32(data) == info.CRC):
                 entry.content = data
             else:
-                entry.problem = 'neither 7zz nor bsdtar gives data that checks out'
-        detail = 'both clean' if clean else 'a tool reported an error'
+                entry.problem = 'no reader gives data that checks out'
+        detail = 'clean' if clean else 'a tool reported an error'
+        if strong:
+            return Expectation('7zz', entries, [('encrypted (strong): 7zz alone, %s' % detail, '')])
         return Expectation('7zz+bsdtar', entries, [('encrypted: 7zz and bsdtar agree, %s' % detail, '')])
     finally:
         shutil.rmtree(seven, ignore_errors=True)
