@@ -66,6 +66,19 @@ Report UnpackWith(const std::wstring& archive, const std::wstring& folder, std::
     return Unpack(archive, folder, options);
 }
 
+// Unpacked with the right password, the archive gives the one problem and no file, no
+// temporary file, and nobody is asked for a password.
+void ExpectOneProblemAndNoFile(const wchar_t* archive, const Problem& expected) {
+    TempDir out;
+    UnexpectedPrompt prompt;
+    const Report report = UnpackWith(Fixture(std::wstring(archive) + L".zip"), out.path(), kPassword, &prompt);
+    ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+    EXPECT_EQ(report.problems[0].kind, expected.kind);
+    EXPECT_EQ(report.problems[0].entry, expected.entry);
+    EXPECT_EQ(report.problems[0].text, expected.text);
+    EXPECT_TRUE(Snapshot(out.path()).empty()) << "files or temporary files left";
+}
+
 TEST(StrongEncryption, UnpacksByteForByteAs7zzDoes) {
     ASSERT_FALSE(FixtureDir().empty()) << "TOLVANE_STRONG_FIXTURES is not set";
     struct Case {
@@ -168,14 +181,7 @@ TEST(StrongEncryption, FormsNotReadAreRefusedClearly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvane::Utf8(c.archive));
-        TempDir out;
-        UnexpectedPrompt prompt;
-        const Report report = UnpackWith(Fixture(std::wstring(c.archive) + L".zip"), out.path(), kPassword, &prompt);
-        ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_EQ(report.problems[0].kind, c.kind);
-        EXPECT_EQ(report.problems[0].entry, L"secret.txt");
-        EXPECT_EQ(report.problems[0].text, c.text);
-        EXPECT_TRUE(Snapshot(out.path()).empty());
+        ExpectOneProblemAndNoFile(c.archive, {c.kind, L"secret.txt", c.text});
     }
 }
 
@@ -201,14 +207,7 @@ TEST(StrongEncryption, ACutHeaderOrDamagedDataLeavesNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvane::Utf8(c.archive));
-        TempDir out;
-        UnexpectedPrompt prompt;
-        const Report report = UnpackWith(Fixture(std::wstring(c.archive) + L".zip"), out.path(), kPassword, &prompt);
-        ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_EQ(report.problems[0].kind, ProblemKind::EntryFailed);
-        EXPECT_EQ(report.problems[0].entry, c.entry);
-        EXPECT_EQ(report.problems[0].text, c.text);
-        EXPECT_TRUE(Snapshot(out.path()).empty()) << "files or temporary files left";
+        ExpectOneProblemAndNoFile(c.archive, {ProblemKind::EntryFailed, c.entry, c.text});
     }
 }
 
