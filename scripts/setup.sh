@@ -23,7 +23,7 @@ case "$mode" in
   test)
     # The fixtures' and oracles' tools: archives by Info-ZIP, 7-Zip, libarchive, the xz and
     # zstd tools, messages by sharutils' uuencode.
-    packages+=(zip unzip sharutils 7zip libarchive-tools zstd)
+    packages+=(zip unzip sharutils 7zip libarchive-tools zstd openssl)
     # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small
     # Debian virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
     . "$(dirname "$0")/i386-native.sh"

@@ -263,6 +263,45 @@ TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
     }
 }
 
+// PKWARE's strong encryption (make-strong-fixtures.py): -s opens it as 7zz does; a wrong
+// password leaves the encrypted entries' files unwritten; an encrypted central directory
+// refuses the archive; an entry for certificate holders is refused.
+TEST(ProgramTest, StrongEncryptionWithAPasswordFromTheCommandLine) {
+    const char* dir = std::getenv("TOLVANE_STRONG_FIXTURES");
+    ASSERT_NE(dir, nullptr) << "TOLVANE_STRONG_FIXTURES is not set";
+    const std::wstring fixtures = testing::WinePathOf(dir);
+    const Tree unpacked = Snapshot(fixtures + L"\\aes256.7zz");
+    struct StrongCase {
+        const char* label;
+        const wchar_t* passwordSwitch;
+        const wchar_t* archive;
+        DWORD exitCode;
+        const char* errPart;  // nullptr: nothing on standard error
+        Tree expected;
+    };
+    const StrongCase cases[] = {
+        {"right password", L"\"-sStrong pass 1\"", L"aes256.zip", 0, nullptr, unpacked},
+        {"wrong password", L"-sWrongHorse", L"aes256.zip", 1, "text.txt: is encrypted, and no password given opens it",
+         Tree{{L"plain.txt", unpacked.at(L"plain.txt")}}},
+        {"encrypted directory", L"-s12345678", L"libarchive-header.zip", 2, "its directory is encrypted", Tree{}},
+        {"certificates", L"\"-sStrong pass 1\"", L"certificates.zip", 1,
+         "secret.txt: is encrypted for certificate holders", Tree{}},
+    };
+    for (const StrongCase& row : cases) {
+        SCOPED_TRACE(row.label);
+        TempDir out;
+        const std::wstring arguments = std::wstring(row.passwordSwitch) + L" " + Quoted(fixtures + L"\\" + row.archive);
+        const ChildResult result = RunUnpack(L"-min -e -o -q " + arguments, out.path());
+        EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
+        if (row.errPart)
+            EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
+        else
+            EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err.find("WrongHorse"), std::string::npos) << result.err;
+        EXPECT_EQ(Snapshot(out.path()), row.expected) << result.err;
+    }
+}
+
 TEST(ProgramTest, QuietHelpGoesToStandardOutput) {
     TempDir out;
     const ChildResult result = RunUnpack(L"-q -?", out.path());

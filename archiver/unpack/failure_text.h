@@ -26,6 +26,7 @@ enum class DataFault {
     NoAuthenticationCode,      // an AES entry too short to hold its authentication code
     AuthenticationFailed,      // AES: the HMAC differs (damage, or a wrong password past the check value)
     CrcMismatchDecrypted,      // a decrypted entry's CRC differs (damage, or a wrong password past the check byte)
+    EncryptedDataDamaged,      // AES-CBC data not in whole blocks, or its padding wrong (PKWARE's strong encryption)
 };
 
 UnpackError DataError(DataFault fault);
@@ -34,8 +35,18 @@ UnpackError DataError(DataFault fault);
 std::wstring UnsupportedMethodText(uint16_t method);
 
 // Why an encrypted entry stays locked: no source of passwords, none given opened it (with
-// nobody to ask), the user skipped the archive or cancelled, or an encryption not read.
-enum class Locked { NoPasswordSource, NoneOpens, Skipped, Cancelled, UnknownEncryption, AesWithoutItsField };
+// nobody to ask), the user skipped the archive or cancelled, or an encryption not read
+// (PKWARE's strong encryption is read with AES and a password only).
+enum class Locked {
+    NoPasswordSource,
+    NoneOpens,
+    Skipped,
+    Cancelled,
+    UnknownEncryption,
+    AesWithoutItsField,
+    StrongForCertificates,
+    StrongWithoutAes,
+};
 std::wstring LockedText(Locked why);
 // The whole archive's refusal when the user cancelled at the password prompt.
 UnpackError PromptCancelled();

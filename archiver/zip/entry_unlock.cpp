@@ -1,5 +1,6 @@
 #include "archiver/zip/entry_unlock.h"
 
+#include "archiver/crypto/strong_header.h"
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/zip/entry_bytes.h"
 #include "archiver/password/password_source.h"
@@ -8,7 +9,6 @@ namespace tolvane::unpack {
 namespace {
 
 constexpr uint16_t kAesMethod = 99;
-constexpr uint16_t kStrongEncryptionFlag = 0x0040;
 
 // The encoding of password whose check passes, if any.
 std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
@@ -24,6 +24,20 @@ std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntr
     return std::nullopt;
 }
 
+// What the 0x0017 field says is enough to refuse an entry before any password is asked
+// for it; the decryption header before the data has the last word (strong_header.h).
+std::variant<EntryEncryption, Locked> StrongEncryptionOf(const ZipEntry& entry) {
+    if (entry.strongAlgorithm == 0) return Locked::UnknownEncryption;  // no field: 7-Zip refuses such entries too
+    if (entry.strongFlags & kStrongCertificates) return Locked::StrongForCertificates;
+    if (StrongAesKeySize(entry.strongAlgorithm) == 0) return Locked::StrongWithoutAes;
+    EntryEncryption encryption;
+    encryption.cipher.cipher = Cipher::StrongAes;
+    encryption.cipher.crc = entry.crc;
+    encryption.cipher.size = entry.uncompressedSize;
+    encryption.method = entry.method;
+    return encryption;
+}
+
 Locked LockedBy(PasswordStop stop) {
     switch (stop) {
     case PasswordStop::SkipArchive: return Locked::Skipped;
@@ -37,7 +51,7 @@ Locked LockedBy(PasswordStop stop) {
 }  // namespace
 
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
-    if (entry.flags & kStrongEncryptionFlag) return Locked::UnknownEncryption;
+    if (entry.flags & kStrongEncryptionFlag) return StrongEncryptionOf(entry);
     EntryEncryption encryption;
     if (entry.method != kAesMethod) {
         encryption.cipher = {Cipher::ZipCrypto, ZipCryptoCheckByte(entry.flags, entry.crc, entry.dosTime), 0};
