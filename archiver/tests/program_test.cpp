@@ -150,10 +150,11 @@ TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
     }
 }
 
-// The password chain after an entry that could not be opened, run as the user ran
-// it: cut.zip's a.txt is too short for its encryption header, and -s's password must still
-// open b.txt. And a wrong -s password that passes secret.txt's check byte: with -q nobody is
-// asked again, and the CRC's failure is the report, without the password.
+// The password chain after an entry that could not be opened, run as a user ran it when
+// the fault showed: cut.zip's a.txt is too short for its encryption header, and -s's
+// password must still open b.txt. And a wrong -s password that passes secret.txt's check
+// byte: with -q nobody is asked again, and the CRC's failure is the report, without the
+// password.
 TEST(ProgramTest, ThePasswordChainGoesOnAfterAnEntryThatFailed) {
     const char* dir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
     ASSERT_NE(dir, nullptr) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
