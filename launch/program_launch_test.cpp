@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/input_origin.h"
 #include "common/paths.h"
 #include "tests/support/fake_archiver_log.h"
 #include "tests/support/scoped_env.h"
@@ -122,6 +123,50 @@ TEST_F(LaunchTest, GivesBackTheExitCode) {
         EXPECT_EQ(LaunchProgramAndWait(archiver_, L"", {}), code);
     }
     EXPECT_EQ(log_.runs().size(), 6u);
+}
+
+// Variables for the started program only: it gets them on top of the caller's environment
+// (whose variables, the fake archiver's log among them, it still has), and the caller's
+// own environment is left as it was.
+TEST_F(LaunchTest, ExtraVariablesGoToTheStartedProgramOnly) {
+    const ScopedEnv before(kInputCopyVariable, L"the caller's own");
+    EXPECT_EQ(LaunchProgramAndWait(archiver_, L"", {}, {}, {{kInputCopyVariable, L"C:\\Temp\\EXT1.uue"},
+                                                            {kInputOriginalVariable, L"D:\\news\\a b.nws"}}),
+              0u);
+    const FakeArchiverRun run = OnlyRun();
+    EXPECT_EQ(run.inputCopy, L"C:\\Temp\\EXT1.uue");
+    EXPECT_EQ(run.inputOriginal, L"D:\\news\\a b.nws");
+    EXPECT_EQ(ScopedEnv::Get(kInputCopyVariable), L"the caller's own");
+    EXPECT_FALSE(ScopedEnv::Get(kInputOriginalVariable));
+}
+
+// An environment block of these strings.
+std::wstring Block(std::initializer_list<const wchar_t*> entries) {
+    std::wstring block;
+    for (const wchar_t* entry : entries) block.append(entry).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+TEST(EnvironmentBlockWith, SetsTheVariablesAndKeepsTheBlockSortedByName) {
+    const std::wstring caller =
+        Block({L"=C:=C:\\work", L"ALPHA=1", L"Path=C:\\bin", L"TOLVANE_INPUT_COPY=old", L"zeta=z"});
+    struct Case {
+        const char* what;
+        ExtraEnvironment extra;
+        std::wstring expected;
+    } cases[] = {
+        {"nothing to add", {}, caller},
+        {"one replaced whatever its case, one added in its place by name",
+         {{L"tolvane_input_copy", L"new"}, {L"Beta", L"2"}},
+         Block({L"=C:=C:\\work", L"ALPHA=1", L"Beta=2", L"Path=C:\\bin", L"tolvane_input_copy=new", L"zeta=z"})},
+        {"a value with = and blanks; a name that starts another", {{L"Z", L"a = b"}},
+         Block({L"=C:=C:\\work", L"ALPHA=1", L"Path=C:\\bin", L"TOLVANE_INPUT_COPY=old", L"Z=a = b", L"zeta=z"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EnvironmentBlockWith(caller.c_str(), c.extra), c.expected);
+    }
 }
 
 TEST_F(LaunchTest, EmptyWorkingFolderMeansTheCallersFolder) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/program/front_end.h"
+#include "archiver/tests/child_program.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/handles.h"
@@ -16,6 +18,8 @@
 namespace tolvane::unpack {
 namespace {
 
+using testing::ChildResult;
+using testing::RunUnpack;
 using testing::Snapshot;
 using testing::Tree;
 using tolvane::testing::TempDir;
@@ -24,60 +28,6 @@ using tolvane::testing::Utf8;
 std::wstring FixtureDir() {
     const char* dir = std::getenv("TOLVANE_ARCHIVER_FIXTURES");
     return dir ? testing::WinePathOf(dir) : std::wstring();
-}
-
-struct ChildResult {
-    DWORD exitCode = 0xDEADBEEF;
-    std::string out;
-    std::string err;
-};
-
-KernelHandle ReadEnd(KernelHandle& writeEnd) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    // A pipe big enough for every report, so the child never blocks on it before we read.
-    EXPECT_TRUE(::CreatePipe(&read, &write, &inherit, 1 << 20));
-    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    writeEnd.reset(write);
-    return KernelHandle(read);
-}
-
-std::string ReadAll(const KernelHandle& pipe) {
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    return text;
-}
-
-ChildResult RunUnpack(const std::wstring& arguments, const std::wstring& folder) {
-    KernelHandle outWrite;
-    KernelHandle errWrite;
-    const KernelHandle outRead = ReadEnd(outWrite);
-    const KernelHandle errRead = ReadEnd(errWrite);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = outWrite.get();
-    startup.hStdError = errWrite.get();
-    std::wstring commandLine = L"\"" + tolvane::testing::SiblingProgram(L"tolvane_unpack.exe") + L"\" " + arguments;
-    PROCESS_INFORMATION started{};
-    ChildResult result;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                          &started)) {
-        ADD_FAILURE() << "cannot start tolvane_unpack.exe: " << ::GetLastError();
-        return result;
-    }
-    const KernelHandle process(started.hProcess);
-    const KernelHandle thread(started.hThread);
-    outWrite.reset();
-    errWrite.reset();
-    EXPECT_EQ(::WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
-    ::GetExitCodeProcess(process.get(), &result.exitCode);
-    result.out = ReadAll(outRead);
-    result.err = ReadAll(errRead);
-    return result;
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
@@ -300,6 +250,61 @@ TEST(ProgramTest, StrongEncryptionWithAPasswordFromTheCommandLine) {
         EXPECT_EQ(result.err.find("WrongHorse"), std::string::npos) << result.err;
         EXPECT_EQ(Snapshot(out.path()), row.expected) << result.err;
     }
+}
+
+// The password chain after an entry that could not be opened, run as a user ran it when
+// the fault showed: cut.zip's a.txt is too short for its encryption header, and -s's
+// password must still open b.txt. And a wrong -s password that passes secret.txt's check
+// byte: with -q nobody is asked again, and the CRC's failure is the report, without the
+// password.
+TEST(ProgramTest, ThePasswordChainGoesOnAfterAnEntryThatFailed) {
+    const char* dir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
+    ASSERT_NE(dir, nullptr) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
+    const std::wstring fixtures = testing::WinePathOf(dir);
+    const std::string wrong = tolvane::testing::ReadBytes(fixtures + L"\\collide-Copy.wrong");
+    const std::wstring wrongPassword = tolvane::testing::Wide(wrong.substr(0, wrong.find('\n')));
+    const Tree expected = Snapshot(fixtures + L"\\password-expected");
+    struct Case {
+        const wchar_t* archive;
+        std::wstring password;
+        std::string err;
+        Tree out;
+    };
+    const Case cases[] = {
+        {L"cut.zip", L"GoodPw1", "a.txt: its encryption header is cut short\r\n", Tree{{L"b.txt", expected.at(L"b.txt")}}},
+        {L"collide-Copy.zip", wrongPassword,
+         "secret.txt: its CRC does not match: the password is wrong or the data damaged; not extracted\r\n", Tree{}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(Utf8(row.archive));
+        TempDir out;
+        const std::wstring archive = fixtures + L"\\" + row.archive;
+        const ChildResult result = RunUnpack(L"-min -e -o -q -s" + row.password + L" " + Quoted(archive), out.path());
+        EXPECT_EQ(result.exitCode, 1u) << result.err;
+        EXPECT_EQ(result.err, "Problems unpacking " + Utf8(archive) + ":\r\n" + row.err);
+        EXPECT_EQ(Snapshot(out.path()), row.out);
+    }
+}
+
+// A system function the archiver was linked against and this Windows lacks: the resolver of
+// its delay-loaded imports ends it with the code that says it could not run, not the one
+// for entries that failed.
+TEST(ProgramTest, AMissingSystemFunctionEndsWithTheCannotRunCode) {
+    static_assert(kExitCannotRun != kExitSomeFailed && kExitCannotRun != kExitOk);
+    TempDir out;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + tolvane::testing::SiblingProgram(L"archiver_missing_function.exe") + L"\"";
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, out.path().c_str(),
+                                 &startup, &started))
+        << ::GetLastError();
+    const KernelHandle process(started.hProcess);
+    const KernelHandle thread(started.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
+    DWORD code = 0xDEADBEEF;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, static_cast<DWORD>(kExitCannotRun));
 }
 
 TEST(ProgramTest, QuietHelpGoesToStandardOutput) {

@@ -9,8 +9,9 @@
 #include "common/utf8.h"
 
 namespace tolvane::unpack {
+namespace {
 
-UnpackError DataError(DataFault fault) {
+UnpackError DataFaultWords(DataFault fault) {
     switch (fault) {
     case DataFault::Damaged: return UnpackError(L"its compressed data is damaged");
     case DataFault::EndsEarly: return UnpackError(L"its compressed data ends early");
@@ -33,6 +34,10 @@ UnpackError DataError(DataFault fault) {
     }
     return UnpackError(L"its data cannot be read");
 }
+
+}  // namespace
+
+DataFaultError DataError(DataFault fault) { return DataFaultError(fault, DataFaultWords(fault).text()); }
 
 std::wstring UnsupportedMethodText(uint16_t method) {
     return L"uses compression method " + std::to_wstring(method) + L", which is not supported; not extracted";

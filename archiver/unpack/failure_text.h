@@ -29,7 +29,19 @@ enum class DataFault {
     EncryptedDataDamaged,      // AES-CBC data not in whole blocks, or its padding wrong (PKWARE's strong encryption)
 };
 
-UnpackError DataError(DataFault fault);
+// A fault of an entry's data, as DataError makes it. The zip reader tells these apart from
+// failures of the target (a full disk, a name taken): after decryption, data that fails
+// may mean a wrong password that passed the check byte.
+class DataFaultError : public UnpackError {
+public:
+    DataFaultError(DataFault fault, std::wstring text) : UnpackError(std::move(text)), fault_(fault) {}
+    DataFault fault() const { return fault_; }
+
+private:
+    DataFault fault_;
+};
+
+DataFaultError DataError(DataFault fault);
 
 // The refusal for an entry whose method the archiver does not read.
 std::wstring UnsupportedMethodText(uint16_t method);

@@ -10,10 +10,11 @@ namespace {
 
 constexpr uint16_t kAesMethod = 99;
 
-// The encoding of password whose check passes, if any.
+// The encoding of password whose check passes, if any, other than ruledOut.
 std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                           const std::wstring& password) {
+                                           const std::wstring& password, const std::string* ruledOut) {
     for (std::string& encoded : PasswordEncodings(password)) {
+        if (ruledOut && encoded == *ruledOut) continue;
         EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
         try {
             MakeDecryptor(bytes, cipher, encoded);
@@ -37,6 +38,21 @@ std::variant<EntryEncryption, Locked> StrongEncryptionOf(const ZipEntry& entry) 
     encryption.method = entry.method;
     return encryption;
 }
+
+// An entry's turn in the chain of passwords, ended however Unlock leaves: a password
+// opened the entry, none was left, or the entry's encryption could not be read (a header
+// cut short, a CNG failure). A turn left open would make the next entry's passwords count
+// as tried already.
+class EntryTurn {
+public:
+    explicit EntryTurn(PasswordSource& passwords) : passwords_(passwords) {}
+    EntryTurn(const EntryTurn&) = delete;
+    EntryTurn& operator=(const EntryTurn&) = delete;
+    ~EntryTurn() { passwords_.EndEntry(); }
+
+private:
+    PasswordSource& passwords_;
+};
 
 Locked LockedBy(PasswordStop stop) {
     switch (stop) {
@@ -67,10 +83,12 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
 }
 
 std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords) {
+                                         const EntryEncryption& encryption, PasswordSource* passwords,
+                                         const std::string* ruledOut) {
     if (!passwords) return Locked::NoPasswordSource;
+    const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate);
+        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate, ruledOut);
         passwords->Opened(opening.has_value());
         if (opening) return std::move(*opening);
     }
