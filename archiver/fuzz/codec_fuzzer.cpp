@@ -104,9 +104,11 @@ Outcome Run(Decoder& decoder, const DecoderSetup& setup, std::span<const uint8_t
         if (step.consumed == 0 && step.produced == 0) {
             if (ends) return outcome;  // refused, as the entry loop refuses it
             offered += sizes ? sizes->Next() : data.size();
-        } else {
+        } else if (!ends) {
             offered = sizes ? sizes->Next() : data.size();
         }
+        // Once told the input ends, a decoder is given all the rest with every call, as the
+        // entry loop gives it (liblzma insists on it).
     }
 }
 
