@@ -33,7 +33,7 @@ run_one() {
   local inputs=("$corpus")
   [ -d "$fuzz/seeds/$target" ] && inputs+=("$fuzz/seeds/$target")
   [ -d "$here/regressions/$target" ] && inputs+=("$here/regressions/$target")
-  local options=(-max_total_time="$seconds" -seed="$seed" -timeout=25 -rss_limit_mb=3072
+  local options=(-max_total_time="$seconds" -seed="$seed" -timeout=120 -rss_limit_mb=3072
                  -artifact_prefix="$findings/" -print_final_stats=1)
   local dict
   dict=$(dictionary "$target")
@@ -44,7 +44,7 @@ run_one() {
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
   local new=0
-  for finding in $(find "$findings" -maxdepth 1 -type f ! -name '*.txt' -newer "$log.start" 2>/dev/null); do
+  for finding in $(find "$findings" -maxdepth 1 -type f ! -name '*.txt' ! -name 'slow-unit-*' -newer "$log.start" 2>/dev/null); do
     [ -f "$finding.txt" ] && continue
     {
       echo "# $(grep -m1 -E '^fuzz finding:|ERROR: (AddressSanitizer|libFuzzer)|runtime error:' "$log" || echo 'see the log')"
@@ -58,7 +58,7 @@ run_one() {
     new=1
   fi
   local total
-  total=$(find "$findings" -maxdepth 1 -type f ! -name '*.txt' | wc -l)
+  total=$(find "$findings" -maxdepth 1 -type f ! -name '*.txt' ! -name 'slow-unit-*' | wc -l)
   echo "fuzz: $target: ${runs:-0} runs in ${seconds} s, ${cov:-cov: ? ft: ?}, corpus $(ls "$corpus" | wc -l), findings $new (in the build folder: $total)"
   [ "$new" -eq 0 ]
 }

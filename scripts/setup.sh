@@ -11,6 +11,7 @@ packages=(
   xvfb x11-utils imagemagick fonts-wine
   zip unzip sharutils python3
   dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd
+  clang-14 libclang-rt-14-dev llvm-14
 )
 # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small Debian
 # virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
