@@ -36,7 +36,7 @@ using unpack::Decoder;
 using unpack::DecoderSetup;
 
 // The largest entry the target decodes, so a run stays quick; larger declared sizes wrap.
-constexpr uint64_t kLargestEntry = 1u << 20;
+constexpr uint64_t kLargestEntry = 1u << 18;
 
 // Output room, made once: filling a fresh megabyte for every input would cost more than
 // most decodes.

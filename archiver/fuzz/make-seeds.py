@@ -3,7 +3,8 @@
 
 The fuzz targets' seeds, one folder per target, from the fixtures the tests already make
 with this machine's tools (7-Zip, Info-ZIP, python's zipfile, the xz and zstd tools,
-sharutils uuencode, our encoders of shrink and implode):
+sharutils uuencode, our encoders of shrink and implode), and the small archives of every
+method that the differential fuzz test under Wine starts from:
 
 - zip: every archive of up to 256 KiB, encrypted ones included, and the damaged ones the
   differential fuzz test keeps;
@@ -26,6 +27,7 @@ sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 tests = os.path.join(here, '..', 'tests')
 sys.path[:0] = [tests, os.path.join(tests, 'fuzz')]
+import method_seeds  # noqa: E402
 import own_method_seeds  # noqa: E402
 import uu_cases  # noqa: E402
 import zip_seeds  # noqa: E402
@@ -33,8 +35,8 @@ import zip_seeds  # noqa: E402
 CODECS = {1: 'shrink', 6: 'implode', 8: 'deflate', 9: 'deflate64', 12: 'bzip2', 14: 'lzma', 93: 'zstd',
           95: 'xz', 98: 'ppmd'}
 LARGEST_ZIP = 256 << 10
-LARGEST_ENTRY = 1 << 20  # the codec targets' largest declared size
-LARGEST_STREAM = 256 << 10
+LARGEST_ENTRY = 1 << 18  # the codec targets' largest declared size
+LARGEST_STREAM = 64 << 10
 
 out = os.path.abspath(sys.argv[1])
 shutil.rmtree(out, ignore_errors=True)
@@ -84,8 +86,8 @@ def fixture_zips(work):
     for path in sorted(glob.glob(os.path.join(work, '*', '*.zip'))):
         with open(path, 'rb') as f:
             yield '%s-%s' % (os.path.basename(os.path.dirname(path)), os.path.basename(path)[:-4]), f.read()
-    for label, data in zip_seeds.make_seeds(work, 1) + own_method_seeds.make_seeds(work, 1):
-        yield label, data
+    for maker in (zip_seeds, method_seeds, own_method_seeds):
+        yield from maker.make_seeds(work, 1)
 
 
 def damaged_zips():
