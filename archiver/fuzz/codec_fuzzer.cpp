@@ -136,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     using namespace tolvane::fuzz;
     if (size < kHeaderSize) return 0;
     const tolvane::unpack::Method* method = tolvane::unpack::FindMethod(TOLVANE_FUZZ_METHOD);
+    // A PPMd model of more than 16 MiB is left out: under AddressSanitizer its allocation
+    // alone takes longer than a hundred ordinary runs, and the model's code is the same.
+    if (method->number == 98 && size >= kHeaderSize + 2 && ((bytes[kHeaderSize] | bytes[kHeaderSize + 1] << 8) >> 4 & 0xFF) >= 16)
+        return 0;
     DecoderSetup setup;
     setup.flags = static_cast<uint16_t>(Little(bytes, 2));
     setup.uncompressedSize = Little(bytes + 2, 4) % (kLargestEntry + 1);
