@@ -27,6 +27,7 @@ sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 tests = os.path.join(here, '..', 'tests')
 sys.path[:0] = [tests, os.path.join(tests, 'fuzz')]
+import encrypted_seeds  # noqa: E402
 import method_seeds  # noqa: E402
 import own_method_seeds  # noqa: E402
 import uu_cases  # noqa: E402
@@ -88,6 +89,8 @@ def fixture_zips(work):
             yield '%s-%s' % (os.path.basename(os.path.dirname(path)), os.path.basename(path)[:-4]), f.read()
     for maker in (zip_seeds, method_seeds, own_method_seeds):
         yield from maker.make_seeds(work, 1)
+    for label, data, _ in encrypted_seeds.make_seeds(work, 1):
+        yield label, data
 
 
 def damaged_zips():
