@@ -24,6 +24,8 @@ case "$mode" in
     # The fixtures' and oracles' tools: archives by Info-ZIP, 7-Zip, libarchive, the xz and
     # zstd tools, messages by sharutils' uuencode.
     packages+=(zip unzip sharutils 7zip libarchive-tools zstd openssl)
+    # The host build of the archive core, its tests and fuzz targets: clang with its sanitizers.
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
     # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small
     # Debian virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
     . "$(dirname "$0")/i386-native.sh"
