@@ -278,6 +278,30 @@ TEST(FrontEndTest, AReportWithoutUnpackingNamesTheFileGivenOrTheCommandLine) {
     }
 }
 
+// Takes over the report window and the message boxes while it lives, as the recorders do,
+// and fails the first hand-over to each.
+struct FailingOnce {
+    std::vector<InputReport> reports;
+    std::vector<Message> boxes;
+
+    FailingOnce() {
+        SetWindowReportSink([this](const InputReport& report) {
+            reports.push_back(report);
+            if (reports.size() == 1) throw std::runtime_error("the window went away");
+        });
+        SetMessageSink([this](const Message& message) {
+            boxes.push_back(message);
+            if (boxes.size() == 1) throw std::runtime_error("the box went away");
+        });
+    }
+    FailingOnce(const FailingOnce&) = delete;
+    FailingOnce& operator=(const FailingOnce&) = delete;
+    ~FailingOnce() {
+        SetWindowReportSink(nullptr);
+        SetMessageSink(nullptr);
+    }
+};
+
 // The archiver's own failure (here the report window's hand-over, or the box, failing
 // once) is reported with the input's name; the password is in no report and not in the log.
 TEST(FrontEndTest, TheArchiversOwnFailureNamesTheInputAndNotThePassword) {
@@ -287,23 +311,14 @@ TEST(FrontEndTest, TheArchiversOwnFailureNamesTheInputAndNotThePassword) {
         tolvane::testing::WriteBytes(sandbox.input(), ArchiveWithProblems());
         const tolvane::testing::TempDir profile;
         const ScopedEnv localAppData(L"LOCALAPPDATA", profile.path());
-        std::vector<InputReport> reports;
-        SetWindowReportSink([&](const InputReport& report) {
-            reports.push_back(report);
-            if (reports.size() == 1) throw std::runtime_error("the window went away");
-        });
-        std::vector<Message> boxes;
-        SetMessageSink([&](const Message& message) {
-            boxes.push_back(message);
-            if (boxes.size() == 1) throw std::runtime_error("the box went away");
-        });
+        FailingOnce sinks;
+        const std::vector<InputReport>& reports = sinks.reports;
+        const std::vector<Message>& boxes = sinks.boxes;
         Passwords passwords;
         InFolder inside(sandbox.out());
         std::vector<std::wstring> args = {L"-e", L"-o", L"-sHUNTER2secret", sandbox.input()};
         if (unattended) args.insert(args.begin(), L"-min");
         EXPECT_EQ(passwords.Run(args), kExitSomeFailed);
-        SetWindowReportSink(nullptr);
-        SetMessageSink(nullptr);
 
         std::wstring everything;
         if (unattended) {
