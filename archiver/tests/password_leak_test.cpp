@@ -16,6 +16,7 @@
 #include "archiver/tests/report_channel.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
+#include "tests/support/box_watcher.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/scoped_env.h"
 
@@ -122,6 +123,8 @@ TEST(PasswordLeakTest, NoReportAndNoLogHoldsThePassword) {
     };
     ReportWindow window;
     ASSERT_TRUE(window.hwnd());
+    // The box reporter's boxes are this test's to read and answer.
+    const tolvane::testing::ExpectedDialog errorBoxes(L"Error");
     size_t windowRows = 0;
     for (const ReporterCase& reporter : kReporters) {
         for (const FailureCase& failure : failures) {

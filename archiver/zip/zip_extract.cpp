@@ -184,7 +184,10 @@ Outcome ExtractOne(const InputFile& input, const PlannedEntry& planned, const Ta
         try {
             ExtractFile(input, planned, target, options, workspace);
         } catch (const DataFaultError& error) {
-            outcome.passwordDoubted = planned.encryption && MayBeWrongPassword(error.fault());
+            // Strong encryption's check (the random data's padding and the check data's
+            // CRC-32) lets no wrong password through: its failures are the data's.
+            outcome.passwordDoubted = planned.encryption && planned.encryption->cipher.cipher != Cipher::StrongAes &&
+                                      MayBeWrongPassword(error.fault());
             throw;
         }
     });
