@@ -63,15 +63,17 @@ std::wstring EnvironmentBlockWith(const wchar_t* callerBlock, const ExtraEnviron
     std::vector<std::wstring> entries;
     for (const wchar_t* at = callerBlock; at && *at; at += std::wcslen(at) + 1) {
         const std::wstring_view entry(at);
-        const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                          [&](const auto& variable) { return SameIgnoringCase(NameOf(entry), variable.first); });
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& variable) {
+            return SameIgnoringCase(NameOf(entry), variable.first);
+        });
         if (!replaced) entries.emplace_back(entry);
     }
     for (const auto& [name, value] : extra) entries.push_back(name + L'=' + value);
     // Windows keeps the block sorted and documents that it must be; the drive variables,
     // whose names start with "=", stay first.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const std::wstring& a, const std::wstring& b) { return LessIgnoringCase(NameOf(a), NameOf(b)); });
+    std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        return LessIgnoringCase(NameOf(a), NameOf(b));
+    });
     std::wstring block;
     for (const std::wstring& entry : entries) block.append(entry).push_back(L'\0');
     block.push_back(L'\0');

@@ -29,10 +29,10 @@ public:
     // encryption could not be read at all. The next call of Next is for another turn.
     virtual void EndEntry() = 0;
     // The password that opened an entry was wrong after all: its check value let it through
-    // (a wrong password passes ZipCrypto's check byte 1 time in 256), and the data failed
-    // its CRC or authentication code. The entry's next turn, which follows, is its last: the
-    // reader asks no more after that, however it ends. A person asked is told the password
-    // given before was wrong.
+    // (a wrong password passes ZipCrypto's check byte 1 time in 256), and the data it
+    // decrypted failed its method's rules, its size, its CRC or its authentication code. The
+    // entry's next turn, which follows, is its last: the reader asks no more after that,
+    // however it ends. A person asked is told the password given before was wrong.
     virtual void OpenedWrongly() = 0;
     virtual PasswordStop Stop() const = 0;
 };

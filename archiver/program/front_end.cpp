@@ -123,7 +123,8 @@ std::wstring UsageText() {
 
 std::wstring InputNamedBy(const std::vector<std::wstring>& args) {
     std::vector<std::wstring> named;
-    std::copy_if(args.begin(), args.end(), std::back_inserter(named), [](const std::wstring& arg) { return !IsSwitch(arg); });
+    std::copy_if(args.begin(), args.end(), std::back_inserter(named),
+                 [](const std::wstring& arg) { return !IsSwitch(arg); });
     return named.size() == 1 && IsExistingFile(named[0]) ? named[0] : std::wstring();
 }
 

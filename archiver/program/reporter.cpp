@@ -151,7 +151,8 @@ class BoxReporter : public Reporter {
 public:
     void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
         if (report.Clean()) {
-            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + ShownInput(input) + L".");
+            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + ShownInput(input) +
+                             L".");
             return;
         }
         AppendToReportLog(ReportText(RecordOf(input, targetFolder, report)));

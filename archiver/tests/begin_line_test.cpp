@@ -55,7 +55,8 @@ constexpr char kData[] = "#86)C";
 
 std::string Message(const char* beginLine, const std::string& lineEnd) {
     std::string message;
-    for (const char* line : {"From: poster@example.net", "Subject: one file", "", "Some text.", beginLine, kData, "`", "end"})
+    for (const char* line :
+         {"From: poster@example.net", "Subject: one file", "", "Some text.", beginLine, kData, "`", "end"})
         message.append(line).append(lineEnd);
     return message;
 }

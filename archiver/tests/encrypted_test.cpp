@@ -175,11 +175,13 @@ TEST(EncryptedArchives, AnEntryCutBeforeItsEncryptionHeaderEndsLeavesTheNextOneI
         ScriptedPrompt prompt;
         prompt.answers = c.answers;
         TempDir out;
-        const Report report = UnpackWith(Fixture(L"cut.zip"), out.path(), c.given, c.answers.empty() ? nullptr : &prompt);
+        const Report report =
+            UnpackWith(Fixture(L"cut.zip"), out.path(), c.given, c.answers.empty() ? nullptr : &prompt);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
         EXPECT_EQ(report.problems[0].Line(), L"a.txt: its encryption header is cut short");
         EXPECT_EQ(report.extracted, 1u);
-        EXPECT_EQ(Snapshot(out.path()), (Tree{{L"b.txt", tolvane::testing::ReadBytes(Fixture(L"password-expected\\b.txt"))}}));
+        EXPECT_EQ(Snapshot(out.path()),
+                  (Tree{{L"b.txt", tolvane::testing::ReadBytes(Fixture(L"password-expected\\b.txt"))}}));
         std::vector<std::wstring> askedFor;
         for (const PromptRequest& request : prompt.asked) {
             askedFor.push_back(request.entry);
@@ -238,8 +240,8 @@ TEST(EncryptedArchives, AWrongPasswordPastTheCheckByteGetsOneMoreTurn) {
             }
             if (c.opens) {
                 EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
-                EXPECT_EQ(Snapshot(out.path()),
-                          (Tree{{L"secret.txt", tolvane::testing::ReadBytes(Fixture(L"password-expected\\secret.txt"))}}));
+                const std::string secret = tolvane::testing::ReadBytes(Fixture(L"password-expected\\secret.txt"));
+                EXPECT_EQ(Snapshot(out.path()), (Tree{{L"secret.txt", secret}}));
             } else {
                 ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
                 EXPECT_EQ(report.problems[0].kind, ProblemKind::EntryFailed);

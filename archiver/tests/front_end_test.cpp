@@ -152,7 +152,8 @@ TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
          {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted; skipped at the password prompt"},
          {kSkip}, 1},
         {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
-         {L"Problems unpacking ", L"input.bin", L"../escape.txt", L"secret.txt: is encrypted; skipped at the password prompt"},
+         {L"Problems unpacking ", L"input.bin", L"../escape.txt",
+          L"secret.txt: is encrypted; skipped at the password prompt"},
          {kSkip}, 1},
         {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
          MessageKind::Error, {L"Could not unpack", L"input.bin", L"neither a zip archive nor"}},
@@ -329,7 +330,8 @@ TEST(FrontEndTest, TheArchiversOwnFailureNamesTheInputAndNotThePassword) {
             ASSERT_EQ(boxes.size(), 2u);
             for (const Message& box : boxes) everything += box.text;
         }
-        EXPECT_NE(everything.find(L"tolvane_unpack failed: unexpected failure"), std::wstring::npos) << Utf8(everything);
+        EXPECT_NE(everything.find(L"tolvane_unpack failed: unexpected failure"), std::wstring::npos)
+            << Utf8(everything);
         EXPECT_EQ(everything.find(L"HUNTER2"), std::wstring::npos) << Utf8(everything);
         const std::string log = tolvane::testing::ReadBytes(ReportLogPath());
         EXPECT_NE(log.find("escape.txt"), std::string::npos) << log;
@@ -400,12 +402,14 @@ TEST(FrontEndTest, AWrongPasswordPastTheCheckByteAsksAgain) {
     passwords.prompt.answers = {testing::Typed(L"GoodPw1")};
     InFolder inside(sandbox.out());
     const std::wstring archive = fixtures + L"\\collide-Copy.zip";
-    EXPECT_EQ(passwords.Run({L"-e", L"-s" + tolvane::testing::Wide(wrong.substr(0, wrong.find('\n'))), archive}), kExitOk);
+    const std::wstring wrongPassword = tolvane::testing::Wide(wrong.substr(0, wrong.find('\n')));
+    EXPECT_EQ(passwords.Run({L"-e", L"-s" + wrongPassword, archive}), kExitOk);
     ASSERT_EQ(passwords.prompt.asked.size(), 1u);
     EXPECT_EQ(passwords.prompt.asked[0].archive, archive);
     EXPECT_EQ(passwords.prompt.asked[0].entry, L"secret.txt");
     EXPECT_TRUE(passwords.prompt.asked[0].lastWasWrong);
-    EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"secret.txt", tolvane::testing::ReadBytes(fixtures + L"\\password-expected\\secret.txt")}}));
+    const std::string secret = tolvane::testing::ReadBytes(fixtures + L"\\password-expected\\secret.txt");
+    EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"secret.txt", secret}}));
     ASSERT_EQ(boxes.messages().size(), 1u);
     EXPECT_EQ(boxes.messages()[0].text, L"1 file(s) extracted from " + archive + L".");
 }

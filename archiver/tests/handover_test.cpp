@@ -210,9 +210,9 @@ TEST(HandOverTest, ATemporaryCopyIsReportedAsTheMessageItWasMadeFrom) {
     ReportWindow window;
     ASSERT_TRUE(window.hwnd());
 
-    const KernelHandle archiver =
-        LaunchProgram(tolvane::testing::SiblingProgram(L"tolvane_unpack.exe"), dir / L"out", {L"-min", L"-e", L"-o", copy},
-                      SW_SHOWMINNOACTIVE, {}, {{kInputCopyVariable, copy}, {kInputOriginalVariable, original}});
+    const KernelHandle archiver = LaunchProgram(tolvane::testing::SiblingProgram(L"tolvane_unpack.exe"), dir / L"out",
+                                                {L"-min", L"-e", L"-o", copy}, SW_SHOWMINNOACTIVE, {},
+                                                {{kInputCopyVariable, copy}, {kInputOriginalVariable, original}});
     ASSERT_TRUE(archiver);
     ASSERT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(archiver.get(), 0) == WAIT_OBJECT_0; }, kBoundMs));
 

@@ -271,7 +271,8 @@ TEST(ProgramTest, ThePasswordChainGoesOnAfterAnEntryThatFailed) {
         Tree out;
     };
     const Case cases[] = {
-        {L"cut.zip", L"GoodPw1", "a.txt: its encryption header is cut short\r\n", Tree{{L"b.txt", expected.at(L"b.txt")}}},
+        {L"cut.zip", L"GoodPw1", "a.txt: its encryption header is cut short\r\n",
+         Tree{{L"b.txt", expected.at(L"b.txt")}}},
         {L"collide-Copy.zip", wrongPassword,
          "secret.txt: its CRC does not match: the password is wrong or the data damaged; not extracted\r\n", Tree{}},
     };
