@@ -37,7 +37,9 @@ else
   timed "tests of $preset" bash scripts/wine-session.sh "build/$preset" ctest --preset "$preset" -E '^shipped_build$' ||
     status=$?
   vm_status=0
-  timed "32-bit tests (host and guest)" bash tests/vm/suite-in-vm.sh build/win32 -L width || vm_status=$?
+  # Ten minutes of the guest's time are what these take; three times that is their limit.
+  TOLVANE_VM_SUITE_LIMIT=1800 timed "32-bit tests (host and guest)" bash tests/vm/suite-in-vm.sh build/win32 -L width ||
+    vm_status=$?
   if [ "$vm_status" -eq 77 ]; then
     echo "test.sh: SKIPPED: the 32-bit build's tests: no virtual machine can be had here"
   elif [ "$vm_status" -ne 0 ]; then
