@@ -30,9 +30,14 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
 // failure elsewhere too while the message is up.
 using BeforeStartFailureMessage = std::function<void()>;
 
+// A refusal that may pass within a moment (the program's file held open by another
+// program, resources short for a moment) is followed by one more try after this pause.
+inline constexpr DWORD kStartRetryPauseMs = 500;
+
 // Starts the program in workDir (empty: the caller's current folder) with the given window
-// show code and returns its process handle at once. When the system refuses, shows the
-// error "The program <program> was not executed" and returns an empty handle.
+// show code and returns its process handle at once. When the system refuses (for a
+// passing reason: twice, kStartRetryPauseMs apart), shows the error "The program
+// <program> was not executed" and returns an empty handle.
 KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
                            const std::vector<std::wstring>& arguments, int showMode,
                            const BeforeStartFailureMessage& beforeFailureMessage = {});
