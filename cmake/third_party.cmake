@@ -5,6 +5,10 @@
 # the reference our own bzip2 decoder is compared with, and the compressor of its test
 # streams.
 #
+# The Windows builds take zlib from the MinGW sysroot (archiver/CMakeLists.txt); the host
+# build compiles it from Debian's source package too, under the sanitizers and with the
+# fuzzers' coverage, so the deflate fuzz target sees into inflate.
+#
 # The sources are unpacked once, at configure time, into a folder the presets share
 # (scripts/fetch-sources.sh; needs the deb-src entries scripts/setup.sh adds). Each
 # library is then an ordinary static target of this build, compiled with the preset's
@@ -16,9 +20,13 @@
 
 set(TOLVANE_THIRD_PARTY_SRC ${CMAKE_SOURCE_DIR}/build/third-party-src CACHE PATH
     "Where Debian's source packages of the compression libraries are unpacked")
+set(tolvane_source_packages bzip2 xz-utils libzstd 7zip)
+if(NOT WIN32)
+  list(APPEND tolvane_source_packages zlib)
+endif()
 execute_process(
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fetch-sources.sh ${TOLVANE_THIRD_PARTY_SRC}
-          bzip2 xz-utils libzstd 7zip
+          ${tolvane_source_packages}
   RESULT_VARIABLE tolvane_fetch_result)
 if(NOT tolvane_fetch_result EQUAL 0)
   message(FATAL_ERROR "could not unpack the compression libraries' Debian sources (see above)")
@@ -90,3 +98,15 @@ set(sdk ${TOLVANE_THIRD_PARTY_SRC}/7zip/C)
 add_library(tolvane_ppmd8 STATIC ${sdk}/Ppmd8.c ${sdk}/Ppmd8Dec.c)
 target_include_directories(tolvane_ppmd8 SYSTEM PUBLIC ${sdk})
 target_compile_options(tolvane_ppmd8 PRIVATE ${TOLVANE_THIRD_PARTY_OPTIONS})
+
+# The host build's fuzz targets check the LZMA decoder against liblzma's own reader of
+# .lzma files; and zlib, for the host build only: inflate and what it needs.
+if(NOT WIN32)
+  target_sources(tolvane_lzma PRIVATE ${xz}/common/alone_decoder.c)
+  set(zlib ${TOLVANE_THIRD_PARTY_SRC}/zlib)
+  add_library(tolvane_zlib STATIC
+    ${zlib}/adler32.c ${zlib}/crc32.c ${zlib}/inffast.c ${zlib}/inflate.c ${zlib}/inftrees.c
+    ${zlib}/zutil.c)
+  target_include_directories(tolvane_zlib SYSTEM PUBLIC ${zlib})
+  target_compile_options(tolvane_zlib PRIVATE ${TOLVANE_THIRD_PARTY_OPTIONS})
+endif()

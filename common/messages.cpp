@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "common/paths.h"
 
 namespace tolvane {
@@ -51,6 +53,6 @@ void RunReportingErrors(const std::function<void()>& handler) {
     }
 }
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 
 }  // namespace tolvane

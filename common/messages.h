@@ -45,8 +45,9 @@ std::wstring WithReportFullStop(const std::wstring& message);
 // Runs handler, reporting an AppError that escapes it. The program goes on.
 void RunReportingErrors(const std::function<void()>& handler);
 
-// Test seam: while set, messages go to the sink instead of the screen.
+// Test seam: while set, messages go to the sink instead of the screen. Gives back the
+// sink set before, for the caller to put back.
 using MessageSink = std::function<void(const Message&)>;
-void SetMessageSink(MessageSink sink);
+MessageSink SetMessageSink(MessageSink sink);
 
 }  // namespace tolvane

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/paths.h"
 #include "extraction/uu_detector.h"
@@ -96,13 +97,21 @@ private:
     bool stale_ = false;  // what was shown last is not the progress (a start failure is)
 };
 
-// What the archiver is to unpack for this entry: a zip file itself, a uuencoded file
-// through its temporary copy; nothing for any other file or a copy that failed.
-std::optional<std::wstring> InputFor(const std::wstring& fullPath, const WIN32_FIND_DATAW& entry, TempCopies& copies) {
-    if (IsZipName(entry.cFileName)) return fullPath;
+// What the archiver is to unpack for an entry.
+struct ArchiverInput {
+    std::wstring path;
+    std::wstring original;  // the file a temporary copy was made from; empty for the file itself
+};
+
+// A zip file itself, a uuencoded file through its temporary copy; nothing for any other
+// file or a copy that failed.
+std::optional<ArchiverInput> InputFor(const std::wstring& fullPath, const WIN32_FIND_DATAW& entry, TempCopies& copies) {
+    if (IsZipName(entry.cFileName)) return ArchiverInput{fullPath, {}};
     const std::uint64_t size = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
     if (!IsUuencodedFile(fullPath, size)) return std::nullopt;
-    return MakeTempUueCopy(fullPath, copies);
+    std::optional<std::wstring> copy = MakeTempUueCopy(fullPath, copies);
+    if (!copy) return std::nullopt;
+    return ArchiverInput{std::move(*copy), fullPath};
 }
 
 class Run {
@@ -128,7 +137,7 @@ public:
 private:
     // Answers false when the run has to end.
     bool HandleFile(const std::wstring& sourceDir, const WIN32_FIND_DATAW& entry, WalkProgress& progress) {
-        const std::optional<std::wstring> input = InputFor(JoinPath(sourceDir, entry.cFileName), entry, copies_);
+        const std::optional<ArchiverInput> input = InputFor(JoinPath(sourceDir, entry.cFileName), entry, copies_);
         if (!input) return true;
         host_.SetCaption(entry.cFileName);
         host_.ProcessPendingMessages();
@@ -137,9 +146,9 @@ private:
         const FolderSelection target = host_.TargetSelection();
         if (!CheckSelection(target, L"Right Directory invalid: ")) return false;
         const std::wstring dir =
-            host_.TargetsUnique() ? MakeUniqueTargetDir(target.directory, *input, clock_) : target.directory;
+            host_.TargetsUnique() ? MakeUniqueTargetDir(target.directory, input->path, clock_) : target.directory;
         progress.BeforeArchiver();
-        RunArchiver(archiverPath_, *input, dir, [&progress] { progress.StartFailed(); });
+        RunArchiver(archiverPath_, input->path, dir, [&progress] { progress.StartFailed(); }, input->original);
         return true;
     }
 
@@ -163,8 +172,10 @@ void ExtractionRun(RunHost& host, TempCopies& tempCopies, const std::wstring& ar
 }
 
 void RunArchiver(const std::wstring& archiverPath, const std::wstring& inputPath, const std::wstring& targetDir,
-                 const BeforeStartFailureMessage& beforeFailureMessage) {
-    LaunchProgramAndWait(archiverPath, targetDir, {L"-min", L"-e", L"-o", inputPath}, beforeFailureMessage);
+                 const BeforeStartFailureMessage& beforeFailureMessage, const std::wstring& originalPath) {
+    ExtraEnvironment origin;
+    if (!originalPath.empty()) origin = {{kInputCopyVariable, inputPath}, {kInputOriginalVariable, originalPath}};
+    LaunchProgramAndWait(archiverPath, targetDir, {L"-min", L"-e", L"-o", inputPath}, beforeFailureMessage, origin);
 }
 
 }  // namespace tolvane

@@ -42,7 +42,9 @@ void ExtractionRun(RunHost& host, TempCopies& tempCopies, const std::wstring& ar
 
 // Starts the archiver on one input file in targetDir (its working folder), minimised,
 // with "-min -e -o" and the input, and waits for it to end. Its exit code is not used.
+// originalPath: the file inputPath is a temporary copy of, told to the archiver in its
+// environment (common/input_origin.h) so that its reports name that file; empty for none.
 void RunArchiver(const std::wstring& archiverPath, const std::wstring& inputPath, const std::wstring& targetDir,
-                 const BeforeStartFailureMessage& beforeFailureMessage = {});
+                 const BeforeStartFailureMessage& beforeFailureMessage = {}, const std::wstring& originalPath = {});
 
 }  // namespace tolvane

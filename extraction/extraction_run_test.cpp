@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/handles.h"
+#include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/paths.h"
 #include "tests/support/fake_archiver_log.h"
@@ -269,11 +270,16 @@ TEST_F(RunTest, HandsOnZipFilesAndCopiesOfUuencodedFiles) {
         EXPECT_TRUE(SamePath(runs[i].workDir, target_)) << testing::Utf8(runs[i].workDir);
         if (UpperAscii(ExtensionOf(name)) == L".ZIP") {
             EXPECT_EQ(inputs[i], JoinPath(source_, name));
+            EXPECT_EQ(runs[i].inputCopy, L"");
+            EXPECT_EQ(runs[i].inputOriginal, L"");
         } else {
             EXPECT_TRUE(InTmp(inputs[i])) << testing::Utf8(inputs[i]);
             EXPECT_EQ(FileNameOf(inputs[i]).substr(0, 3), L"EXT");
             EXPECT_EQ(ExtensionOf(inputs[i]), L".uue");
             EXPECT_EQ(testing::ReadBytes(inputs[i]), testing::ReadBytes(JoinPath(source_, name)));
+            // The archiver is told, in its environment only, which file the copy is of.
+            EXPECT_EQ(runs[i].inputCopy, inputs[i]);
+            EXPECT_EQ(runs[i].inputOriginal, JoinPath(source_, name));
             copied.push_back(inputs[i]);
         }
     }
@@ -282,6 +288,7 @@ TEST_F(RunTest, HandsOnZipFilesAndCopiesOfUuencodedFiles) {
     EXPECT_EQ(handed, (std::vector<std::wstring>{L"B.ZIP", L"a.zip", L"c.Zip", L"hidden.nws", L"news.nws",
                                                  L"no extension", L"old.zip.bak"}));
     EXPECT_EQ(copies_.paths(), copied);
+    EXPECT_FALSE(ScopedEnv::Get(kInputCopyVariable));
     // The caption is set before each pump, and the pump runs once per file handed on.
     EXPECT_EQ(host_.pumped, 7);
     EXPECT_EQ(host_.captionsWhenPumped, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7}));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "archiver/uu/begin_line.h"
 #include "common/handles.h"
 #include "common/messages.h"
 #include "common/win_error.h"
@@ -19,15 +20,18 @@ using uu::kCarriageReturn;
 using uu::kEndOfInput;
 using uu::kLineFeed;
 
-// "begin ", three octal digits, then at least three more bytes (the mode text, everything
-// after "begin ", must have six). Nothing after the digits is looked at.
-constexpr std::size_t kBeginPrefixLength = 9;
-constexpr std::size_t kBeginLineLength = 12;
+// The rule of archiver/uu/begin_line.h, checked byte by byte as the pieces stream past:
+// the archiver decodes exactly the lines found here.
+constexpr std::size_t kBeginPrefixLength = uu::kBeginLineCheckedBytes;
+constexpr std::size_t kBeginLineLength = uu::kShortestBeginLine;
 
-bool MatchesBeginAt(std::size_t position, unsigned char byte) {
-    if (position < 6) return byte == static_cast<unsigned char>("begin "[position]);
-    return byte >= '0' && byte <= '7';
+// The quiet blocks' summary looks for 'b' alone where a piece starts.
+constexpr bool OnlyLetterBStartsABeginLine() {
+    for (unsigned b = 0; b < 256; ++b)
+        if (uu::FitsBeginLineAt(0, static_cast<unsigned char>(b)) != (b == 'b')) return false;
+    return true;
 }
+static_assert(OnlyLetterBStartsABeginLine());
 
 LeadByteTable BuildSystemLeadBytes() {
     LeadByteTable table{};
@@ -294,7 +298,7 @@ void BeginLineScanner::TakeByte(unsigned char byte) {
 }
 
 void BeginLineScanner::AddToPiece(unsigned char byte) {
-    if (piece_.length < kBeginPrefixLength && !MatchesBeginAt(piece_.length, byte)) piece_.prefixOk = false;
+    if (piece_.length < kBeginPrefixLength && !uu::FitsBeginLineAt(piece_.length, byte)) piece_.prefixOk = false;
     if (piece_.length < kBeginLineLength) ++piece_.length;
     if (piece_.prefixOk && piece_.length == kBeginLineLength) {
         if (line_.inFirstPiece)

@@ -1,6 +1,7 @@
 #pragma once
 // Recognises files that hold a uuencoded attachment by their begin line: "begin ", three
-// octal digits of file mode and a name.
+// octal digits of file mode and a name, by the rule the archiver decodes with
+// (archiver/uu/begin_line.h).
 //
 // The file is read the way a classic buffered text reader sees it: a carriage return ends
 // a line and eats a line feed right after it, a lone line feed stays inside the line, a

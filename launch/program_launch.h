@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/handles.h"
@@ -30,17 +31,34 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
 // failure elsewhere too while the message is up.
 using BeforeStartFailureMessage = std::function<void()>;
 
+// Variables (name, value) the started program gets on top of the caller's environment,
+// replacing any of the same name; the caller's own environment is left as it is.
+using ExtraEnvironment = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The caller's environment block (as GetEnvironmentStringsW gives it) with extra set:
+// "name=value" strings, each ended by a zero, sorted by name without regard to case as
+// the system keeps them, and a zero at the end.
+std::wstring EnvironmentBlockWith(const wchar_t* callerBlock, const ExtraEnvironment& extra);
+
+// A refusal that may pass within a moment (the program's file held open by another
+// program, resources short for a moment) is followed by one more try after this pause.
+inline constexpr DWORD kStartRetryPauseMs = 500;
+
 // Starts the program in workDir (empty: the caller's current folder) with the given window
-// show code and returns its process handle at once. When the system refuses, shows the
-// error "The program <program> was not executed" and returns an empty handle.
+// show code and returns its process handle at once. When the system refuses (for a
+// passing reason: twice, kStartRetryPauseMs apart), shows the error "The program
+// <program> was not executed" and returns an empty handle. Without extra the program gets
+// the caller's environment as it is.
 KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
                            const std::vector<std::wstring>& arguments, int showMode,
-                           const BeforeStartFailureMessage& beforeFailureMessage = {});
+                           const BeforeStartFailureMessage& beforeFailureMessage = {},
+                           const ExtraEnvironment& extra = {});
 
 // Starts the program minimised without activating it, waits for its end without a time
 // limit and gives back its exit code, or kProgramNotStarted.
 DWORD LaunchProgramAndWait(const std::wstring& program, const std::wstring& workDir,
                            const std::vector<std::wstring>& arguments,
-                           const BeforeStartFailureMessage& beforeFailureMessage = {});
+                           const BeforeStartFailureMessage& beforeFailureMessage = {},
+                           const ExtraEnvironment& extra = {});
 
 }  // namespace tolvane

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
+#include "common/input_origin.h"
 #include "common/paths.h"
 #include "tests/support/fake_archiver_log.h"
 #include "tests/support/scoped_env.h"
@@ -124,6 +128,50 @@ TEST_F(LaunchTest, GivesBackTheExitCode) {
     EXPECT_EQ(log_.runs().size(), 6u);
 }
 
+// Variables for the started program only: it gets them on top of the caller's environment
+// (whose variables, the fake archiver's log among them, it still has), and the caller's
+// own environment is left as it was.
+TEST_F(LaunchTest, ExtraVariablesGoToTheStartedProgramOnly) {
+    const ScopedEnv before(kInputCopyVariable, L"the caller's own");
+    EXPECT_EQ(LaunchProgramAndWait(archiver_, L"", {}, {}, {{kInputCopyVariable, L"C:\\Temp\\EXT1.uue"},
+                                                            {kInputOriginalVariable, L"D:\\news\\a b.nws"}}),
+              0u);
+    const FakeArchiverRun run = OnlyRun();
+    EXPECT_EQ(run.inputCopy, L"C:\\Temp\\EXT1.uue");
+    EXPECT_EQ(run.inputOriginal, L"D:\\news\\a b.nws");
+    EXPECT_EQ(ScopedEnv::Get(kInputCopyVariable), L"the caller's own");
+    EXPECT_FALSE(ScopedEnv::Get(kInputOriginalVariable));
+}
+
+// An environment block of these strings.
+std::wstring Block(std::initializer_list<const wchar_t*> entries) {
+    std::wstring block;
+    for (const wchar_t* entry : entries) block.append(entry).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+TEST(EnvironmentBlockWith, SetsTheVariablesAndKeepsTheBlockSortedByName) {
+    const std::wstring caller =
+        Block({L"=C:=C:\\work", L"ALPHA=1", L"Path=C:\\bin", L"TOLVANE_INPUT_COPY=old", L"zeta=z"});
+    struct Case {
+        const char* what;
+        ExtraEnvironment extra;
+        std::wstring expected;
+    } cases[] = {
+        {"nothing to add", {}, caller},
+        {"one replaced whatever its case, one added in its place by name",
+         {{L"tolvane_input_copy", L"new"}, {L"Beta", L"2"}},
+         Block({L"=C:=C:\\work", L"ALPHA=1", L"Beta=2", L"Path=C:\\bin", L"tolvane_input_copy=new", L"zeta=z"})},
+        {"a value with = and blanks; a name that starts another", {{L"Z", L"a = b"}},
+         Block({L"=C:=C:\\work", L"ALPHA=1", L"Path=C:\\bin", L"TOLVANE_INPUT_COPY=old", L"Z=a = b", L"zeta=z"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EnvironmentBlockWith(caller.c_str(), c.extra), c.expected);
+    }
+}
+
 TEST_F(LaunchTest, EmptyWorkingFolderMeansTheCallersFolder) {
     ScopedCurrentDir cwd(dir_.path());
     LaunchProgramAndWait(archiver_, L"", {L"-x"});
@@ -200,6 +248,58 @@ TEST_F(LaunchTest, FailureHookRunsOnceJustBeforeTheMessageAndOnlyOnFailure) {
         EXPECT_EQ(messages.messages().size(), static_cast<size_t>(c.hookRuns));
     }
     EXPECT_EQ(log_.runs().size(), 1u);
+}
+
+// The program's file open in another program that shares it with nobody, as a virus
+// scanner has a file just written; let go of after holdMs, or never.
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, std::optional<DWORD> holdMs)
+        : file_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (holdMs)
+            letGo_ = std::thread([this, holdMs] {
+                // The scanner's own pace: it lets go when it is done, not on any event of ours.
+                ::Sleep(*holdMs);
+                file_.reset();
+            });
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() {
+        if (letGo_.joinable()) letGo_.join();
+    }
+    bool held() const { return file_.valid(); }
+
+private:
+    FileHandle file_;
+    std::thread letGo_;
+};
+
+TEST_F(LaunchTest, AProgramFileHeldByAnotherProgramIsTriedOnceMoreAfterAPause) {
+    const std::wstring program = dir_ / L"just written.exe";
+    CopyFakeArchiver(program);
+    struct Case {
+        const char* what;
+        std::optional<DWORD> holdMs;
+        size_t runs, messages;
+    } cases[] = {
+        // The first try comes at once and is refused; the second comes after the pause.
+        {"let go of within the pause: started on the second try", kStartRetryPauseMs / 5, 1, 0},
+        {"held throughout: refused twice, one message as ever", std::nullopt, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MessageRecorder messages;
+        const size_t runsBefore = log_.runs().size();
+        {
+            const HeldFile scanner(program, c.holdMs);
+            ASSERT_TRUE(scanner.held());
+            const DWORD exitCode = LaunchProgramAndWait(program, L"", {L"-e"});
+            EXPECT_EQ(exitCode, c.runs ? 0u : kProgramNotStarted);
+        }
+        EXPECT_EQ(log_.runs().size() - runsBefore, c.runs);
+        EXPECT_EQ(messages.texts(), std::vector<std::wstring>(c.messages, L"The program " + program + L" was not executed"));
+    }
 }
 
 TEST(SearchProgramPath, FindsAlongThePathOrGivesTheNameBack) {

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Installs every tool the build and the tests need on Debian 12. Quick when all is present.
+# setup.sh [run|test]: installs the tools from Debian 12's packages. Quick when all is present.
+#   run   what scripts/run.sh needs: the compilers, Wine, Xvfb and the tools that build and
+#         show the main job
+#   test  that and what only the tests use (the default): the tools that make and check the
+#         test archives and, where the kernel does not run 32-bit x86 code, those of the test
+#         guest
+# apt waits up to ten minutes for another apt or dpkg to let go of its lock, then fails.
 set -euo pipefail
+mode=${1:-test}
 
 packages=(
   cmake ninja-build
@@ -8,16 +15,26 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   googletest
   wine wine64 wine32:i386
-  xvfb x11-utils imagemagick fonts-wine
-  zip unzip sharutils python3
-  dpkg-dev 7zip libarchive-tools bzip2 xz-utils zstd
+  xvfb x11-utils imagemagick fonts-wine python3
+  dpkg-dev bzip2 xz-utils
 )
-# Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small Debian
-# virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
-. "$(dirname "$0")/i386-native.sh"
-if ! i386_probe >/dev/null; then
-  packages+=(debootstrap qemu-system-x86 e2fsprogs)
-fi
+case "$mode" in
+  run) ;;
+  test)
+    # The fixtures' and oracles' tools: archives by Info-ZIP, 7-Zip, libarchive, the xz and
+    # zstd tools, messages by sharutils' uuencode.
+    packages+=(zip unzip sharutils 7zip libarchive-tools zstd openssl)
+    # The host build of the archive core, its tests and fuzz targets: clang with its sanitizers.
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
+    # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small
+    # Debian virtual machine (tests/vm): its image is made by debootstrap and booted by qemu.
+    . "$(dirname "$0")/i386-native.sh"
+    if ! i386_probe >/dev/null; then
+      packages+=(debootstrap qemu-system-x86 e2fsprogs)
+    fi
+    ;;
+  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -65,6 +82,8 @@ add_source_entries() {
   [ $changed = 0 ] || need_update=1
 }
 
+# Another apt or dpkg at work (an unattended upgrade, a second checkout's set-up) holds the lock.
+apt_lock=(-o DPkg::Lock::Timeout=600)
 missing=()
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 for p in "${packages[@]}"; do
@@ -76,10 +95,10 @@ add_source_entries
 if [ "${need_i386:-0}" = 1 ] || [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   [ "${need_i386:-0}" = 1 ] && as_root dpkg --add-architecture i386
-  as_root apt-get update -qq
+  as_root apt-get update -qq "${apt_lock[@]}"
   need_update=0
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${apt_lock[@]}" "${missing[@]}" >/dev/null
 fi
 if [ $need_update = 1 ]; then
-  as_root apt-get update -qq
+  as_root apt-get update -qq "${apt_lock[@]}"
 fi

@@ -2,8 +2,13 @@
 # wine-prefix.sh BUILD_DIR [PREFIX_NAME]: makes the build's Wine prefix once (a copy of
 # TOLVANE_WINE_PREFIX_TEMPLATE where that names one made by this script). Its default desktop is a
 # virtual desktop, so Wine draws window frames itself and every process of a run shares it.
+# Making it is bounded: TOLVANE_WINEBOOT_LIMIT seconds (default 600; it takes under a minute
+# on two cores, a few under software emulation) for wineboot, and as long again for the
+# processes it leaves running to end; past that it fails and says which step hung.
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh" "$1" "${2:-}"
+. "$(dirname "$0")/within.sh"
+limit=${TOLVANE_WINEBOOT_LIMIT:-600}
 stamp="$WINEPREFIX/.tolvane-ready"
 template=${TOLVANE_WINE_PREFIX_TEMPLATE:-}
 if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ]; then
@@ -14,16 +19,21 @@ if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ];
 fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
+  # A step that hangs leaves the prefix unfinished (no stamp): the next call starts again.
+  trap 'wineserver -k >/dev/null 2>&1 || true' ERR
   # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it and the 64-bit reg.exe
   # sets it up. The 32-bit loader, given the same, failed in the test guest right after the
   # prefix was made (kernel32.dll not loaded, status c0000135).
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  within "$limit" "wineboot -i (making $WINEPREFIX)" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+  wine_reg() { within 120 "reg add $1 /v $3 in $WINEPREFIX" /usr/lib/wine/wine64 reg add "$@" /f >/dev/null 2>&1 </dev/null; }
+  wine_reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
+  wine_reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768
   # A program that crashes ends with its backtrace on standard error: Wine's crash dialog
   # would wait for somebody to close it, and a test run has nobody.
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
+  wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+  # Until every process wineboot started has ended (it writes the registry on the way out).
+  within "$limit" "wineserver -w (the processes wineboot left in $WINEPREFIX)" wineserver -w
+  trap - ERR
   touch "$stamp"
 fi
 

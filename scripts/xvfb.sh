@@ -9,10 +9,21 @@ start_private_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    export DISPLAY=":$n"
-    return 0
+    # Ready when its socket is there, within 10 s. One that ended at once lost the display to
+    # another starting at the same moment: the next one is tried.
+    for _ in $(seq 200); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || { xvfb_pid=; continue 2; }
+      sleep 0.05
+    done
+    echo "xvfb: FAILED: Xvfb :$n did not start within 10 s" >&2
+    stop_private_xvfb
+    return 1
   done
+  echo "xvfb: FAILED: no display from :90 to :140 could be had" >&2
   return 1
 }
 stop_private_xvfb() {

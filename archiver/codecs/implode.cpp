@@ -37,7 +37,10 @@ public:
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
         input_.Feed(input);
         size_t out = 0;
-        const auto done = [&] { return DecodeStep{static_cast<size_t>(input_.next() - input.data()), out, produced_ == size_}; };
+        // An empty entry still carries its trees, as PKZIP writes them: it ends once they are read.
+        const auto done = [&] {
+            return DecodeStep{static_cast<size_t>(input_.next() - input.data()), out, treesRead_ && produced_ == size_};
+        };
         try {
             if (!treesRead_) ReadTrees();
             BitInput::Mark start = input_.Here();

@@ -39,8 +39,11 @@ public:
         const uint8_t* const inEnd = in + input.size();
         size_t out = 0;
         for (;;) {
-            // The string decoded last, as far as the output takes it.
-            const size_t count = std::min(pendingEnd_ - pendingBegin_, output.size() - out);
+            // The string decoded last, as far as the output takes it and never past the
+            // declared size, where the data ends whatever the string says: else the
+            // room the writer gives would decide between too long and just right.
+            const size_t count = static_cast<size_t>(
+                std::min<uint64_t>({pendingEnd_ - pendingBegin_, output.size() - out, size_ - produced_}));
             std::memcpy(output.data() + out, string_.data() + pendingBegin_, count);
             pendingBegin_ += count;
             out += count;

@@ -7,20 +7,7 @@
 
 namespace tolvane::unpack {
 
-WinZipAesCtr::WinZipAesCtr(std::span<const uint8_t> key) {
-    if (key.size() != 16 && key.size() != 24 && key.size() != 32) throw UnpackError(L"an AES key of a wrong length");
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_AES_ALGORITHM, nullptr, 0), L"cannot open CNG's AES");
-    algorithm_.reset(algorithm);
-    CheckCng(::BCryptSetProperty(algorithm_.get(), BCRYPT_CHAINING_MODE,
-                                 reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB)),
-                                 sizeof BCRYPT_CHAIN_MODE_ECB, 0),
-             L"cannot set AES to ECB mode");
-    BCRYPT_KEY_HANDLE handle = nullptr;
-    CheckCng(::BCryptGenerateSymmetricKey(algorithm_.get(), &handle, nullptr, 0, const_cast<PUCHAR>(key.data()),
-                                          static_cast<ULONG>(key.size()), 0),
-             L"cannot make the AES key");
-    key_.reset(handle);
+WinZipAesCtr::WinZipAesCtr(std::span<const uint8_t> key) : aes_(MakeAesKey(key, BCRYPT_CHAIN_MODE_ECB)) {
     std::memset(counters_, 0, sizeof counters_);
 }
 
@@ -28,7 +15,7 @@ void WinZipAesCtr::NextStream() {
     for (size_t block = 0; block < kStreamBlocks; ++block, ++counter_)
         std::memcpy(counters_ + block * kBlock, &counter_, sizeof counter_);  // little-endian, as WinZip counts
     ULONG made = 0;
-    CheckCng(::BCryptEncrypt(key_.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
+    CheckCng(::BCryptEncrypt(aes_.key.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
                              &made, 0),
              L"AES encryption failed");
     if (made != sizeof stream_) throw UnpackError(L"AES encryption gave too little");

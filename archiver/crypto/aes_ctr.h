@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/handles.h"
+#include "archiver/crypto/aes_key.h"
 
 namespace tolvane::unpack {
 
@@ -28,8 +28,7 @@ private:
     static constexpr size_t kBlock = 16;
     static constexpr size_t kStreamBlocks = 256;  // one CNG call per 4 KB of key stream
 
-    BcryptAlgorithm algorithm_;
-    BcryptKey key_;
+    AesKey aes_;
     uint64_t counter_ = 1;
     uint8_t counters_[kBlock * kStreamBlocks];
     uint8_t stream_[kBlock * kStreamBlocks];

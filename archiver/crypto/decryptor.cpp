@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "archiver/crypto/aes_source.h"
+#include "archiver/crypto/strong_source.h"
 #include "archiver/crypto/zip_crypto_source.h"
 #include "archiver/unpack/failure_text.h"
 
@@ -28,7 +29,11 @@ std::string Encoded(const std::wstring& text, UINT codePage) {
 }  // namespace
 
 std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password) {
-    if (cipher.cipher == Cipher::Aes) return std::make_unique<AesSource>(entry, password, cipher.aesStrength);
+    switch (cipher.cipher) {
+    case Cipher::Aes: return std::make_unique<AesSource>(entry, password, cipher.aesStrength);
+    case Cipher::StrongAes: return std::make_unique<StrongSource>(entry, password, cipher.crc, cipher.size);
+    case Cipher::ZipCrypto: break;
+    }
     return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
 }
 

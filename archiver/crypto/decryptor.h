@@ -15,12 +15,16 @@ namespace tolvane::unpack {
 enum class Cipher {
     ZipCrypto,  // the traditional PKWARE cipher
     Aes,        // WinZip's AES (AE-1 and AE-2), method 99 with the 0x9901 extra field
+    StrongAes,  // PKWARE's strong encryption with AES and a password: flag bit 6, the 0x0017 field
 };
 
 struct EntryCipher {
     Cipher cipher = Cipher::ZipCrypto;
     uint8_t checkByte = 0;    // ZipCrypto: what the decrypted header must end with
     uint8_t aesStrength = 0;  // Aes: 1, 2, 3 for 128, 192, 256-bit keys
+    // StrongAes: the entry's CRC and size, of which the IV is made when the header stores none.
+    uint32_t crc = 0;
+    uint64_t size = 0;
 };
 
 // The password does not open the entry: its check value or check byte says so before any

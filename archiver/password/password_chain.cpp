@@ -22,7 +22,8 @@ void PasswordChain::StartEntry(const std::wstring& entry) {
     if (commandLine_) queue_.push_back(*commandLine_);
     if (store_ && !remembered_) remembered_ = store_->Load();
     if (remembered_) queue_.insert(queue_.end(), remembered_->begin(), remembered_->end());
-    promptedWrong_ = false;
+    promptedWrong_ = wronglyOpened_;
+    wronglyOpened_ = false;
     if (stop_ == PasswordStop::NoneOpens) stop_ = PasswordStop::None;
 }
 
@@ -44,7 +45,6 @@ std::optional<std::wstring> PasswordChain::Next(const std::wstring& entry) {
 std::optional<std::wstring> PasswordChain::Ask() {
     if (!prompt_) {
         stop_ = PasswordStop::NoneOpens;
-        entry_.reset();
         return std::nullopt;
     }
     PromptRequest request{archive_, *entry_, promptedWrong_, [this] {
@@ -55,7 +55,6 @@ std::optional<std::wstring> PasswordChain::Ask() {
     if (answer.action == PromptAnswer::Unavailable) {
         prompt_ = nullptr;
         stop_ = PasswordStop::NoneOpens;
-        entry_.reset();
         return std::nullopt;
     }
     if (answer.action != PromptAnswer::Ok) {
@@ -73,7 +72,6 @@ void PasswordChain::Opened(bool opened) {
         if (lastFromPrompt_) promptedWrong_ = true;
         return;
     }
-    entry_.reset();  // the next call is for the next entry, even one of the same name
     std::erase(opening_, last_);
     opening_.insert(opening_.begin(), last_);
     if (lastFromPrompt_ && rememberLast_ && store_ && !(remembered_ && Contains(*remembered_, last_))) {
@@ -82,5 +80,10 @@ void PasswordChain::Opened(bool opened) {
     }
     lastFromPrompt_ = false;
 }
+
+// The next call is for the next turn, even of an entry of the same name.
+void PasswordChain::EndEntry() { entry_.reset(); }
+
+void PasswordChain::OpenedWrongly() { wronglyOpened_ = true; }
 
 }  // namespace tolvane::unpack

@@ -23,6 +23,8 @@ public:
 
     std::optional<std::wstring> Next(const std::wstring& entry) override;
     void Opened(bool opened) override;
+    void EndEntry() override;
+    void OpenedWrongly() override;
     PasswordStop Stop() const override { return stop_; }
 
 private:
@@ -43,6 +45,7 @@ private:
     bool lastFromPrompt_ = false;
     bool rememberLast_ = false;
     bool promptedWrong_ = false;
+    bool wronglyOpened_ = false;  // the next turn follows a password that opened its entry wrongly
     PasswordStop stop_ = PasswordStop::None;
 };
 

@@ -3,6 +3,8 @@
 // the function up and puts it in the import's slot, where later calls find it.
 #include <windows.h>
 
+#include "archiver/program/front_end.h"
+
 namespace {
 
 struct DelayEntry {
@@ -24,10 +26,11 @@ extern "C" void* __cdecl TolvaneResolveDelayed(unsigned index) {
     void* function = module ? reinterpret_cast<void*>(::GetProcAddress(module, entry.name)) : nullptr;
     // A system DLL without a function the program was linked against: there is nothing
     // to call and nothing sensible to return to, and a box would stop an unattended run.
+    // The exit code says the program could not run, not that some entries failed.
     if (!function) {
         ::OutputDebugStringA("tolvane_unpack: a system function is missing: ");
         ::OutputDebugStringA(entry.name);
-        ::ExitProcess(1);
+        ::ExitProcess(tolvane::unpack::kExitCannotRun);
     }
     ::InterlockedExchangePointer(entry.slot, function);
     return function;

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
-#include "archiver/unpack/failure_text.h"
 #include "archiver/password/password_chain.h"
+#include "archiver/password/password_prompt.h"
+#include "archiver/password/password_store.h"
 #include "archiver/program/reporter.h"
+#include "archiver/unpack/failure_text.h"
 #include "archiver/unpack/unpack.h"
 #include "common/utf8.h"
 
@@ -21,10 +25,12 @@ std::wstring Lower(std::wstring text) {
 
 bool IsSwitch(const std::wstring& arg) { return arg.size() > 1 && arg[0] == L'-'; }
 
+// -s<password>, as peers' command lines have it: the password keeps its case.
+bool IsPasswordSwitch(const std::wstring& arg) { return IsSwitch(arg) && (arg[1] == L's' || arg[1] == L'S'); }
+
 // Sets the switch arg names; false when there is no such switch.
 bool ApplySwitch(const std::wstring& arg, Switches& switches) {
-    // -s<password>, as peers' command lines have it: the password keeps its case.
-    if (arg[1] == L's' || arg[1] == L'S') {
+    if (IsPasswordSwitch(arg)) {
         switches.password = arg.substr(2);
         return true;
     }
@@ -36,6 +42,18 @@ bool ApplySwitch(const std::wstring& arg, Switches& switches) {
     else if (name == L"?" || name == L"h") switches.help = true;
     else return false;
     return true;
+}
+
+// Whether the arguments may be repeated in a message. Not with a password among them: one
+// with a blank in it, not quoted, comes apart into arguments that read as an input or a
+// switch, and messages go to the log.
+bool MayRepeatArguments(const std::vector<std::wstring>& args) {
+    return std::none_of(args.begin(), args.end(), IsPasswordSwitch);
+}
+
+bool IsExistingFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring CurrentFolder() {
@@ -55,14 +73,21 @@ std::wstring CurrentFolder() {
 ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     ParsedArguments parsed;
     Switches switches;
+    const bool repeat = MayRepeatArguments(args);
     for (const std::wstring& arg : args) {
         if (IsSwitch(arg)) {
             if (!ApplySwitch(arg, switches)) {
-                parsed.error = L"Unknown switch " + arg + L".";
+                parsed.error = repeat ? L"Unknown switch " + arg + L"." : L"An unknown switch is given.";
+                return parsed;
+            }
+            // "-s secret": the password would be taken for the input, and named in reports.
+            if (IsPasswordSwitch(arg) && arg.size() == 2) {
+                parsed.error = L"-s takes the password right after it, with no blank: -sPASSWORD.";
                 return parsed;
             }
         } else if (!switches.input.empty()) {
-            parsed.error = L"More than one input given: " + switches.input + L" and " + arg + L".";
+            parsed.error = repeat ? L"More than one input given: " + switches.input + L" and " + arg + L"."
+                                  : L"More than one input given.";
             return parsed;
         } else if (arg.empty()) {
             parsed.error = L"The input's name is empty.";
@@ -90,17 +115,25 @@ std::wstring UsageText() {
            L"  -q    quiet: report problems on standard error instead of a message box, and never ask\r\n"
            L"        for a password\r\n"
            L"  -s<password>  the password of encrypted entries, tried before remembered ones and\r\n"
-           L"        before asking\r\n"
+           L"        before asking; no report ever shows it\r\n"
            L"  -?    show this text\r\n"
-           L"Exit code: 0 all extracted, 1 some parts failed, 2 input not usable, 3 wrong command line.";
+           L"Exit code: 0 all extracted, 1 some parts failed, 2 input not usable, 3 wrong command line,\r\n"
+           L"4 the program cannot run on this Windows.";
+}
+
+std::wstring InputNamedBy(const std::vector<std::wstring>& args) {
+    std::vector<std::wstring> named;
+    std::copy_if(args.begin(), args.end(), std::back_inserter(named),
+                 [](const std::wstring& arg) { return !IsSwitch(arg); });
+    return named.size() == 1 && IsExistingFile(named[0]) ? named[0] : std::wstring();
 }
 
 namespace {
 
-int Run(const std::vector<std::wstring>& args, Reporter& reporter) {
+int Run(const std::vector<std::wstring>& args, Reporter& reporter, PasswordStore& remembered, PasswordPrompt& prompt) {
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.switches) {
-        reporter.Failed(parsed.error + L"\r\n\r\n" + UsageText());
+        reporter.Failed(InputNamedBy(args), parsed.error + L"\r\n\r\n" + UsageText());
         return kExitUsage;
     }
     const Switches& switches = *parsed.switches;
@@ -111,10 +144,8 @@ int Run(const std::vector<std::wstring>& args, Reporter& reporter) {
 
     UnpackOptions options;
     options.overwrite = switches.overwrite;
-    RegistryPasswordStore remembered;
     // With -q nobody is asked: -s and the remembered passwords are all there is.
-    const std::unique_ptr<PasswordPrompt> prompt = switches.quiet ? nullptr : MakeDialogPrompt();
-    PasswordChain passwords(switches.input, switches.password, &remembered, prompt.get());
+    PasswordChain passwords(switches.input, switches.password, &remembered, switches.quiet ? nullptr : &prompt);
     options.passwords = &passwords;
     const std::wstring targetFolder = CurrentFolder();
     const Report report = Unpack(switches.input, targetFolder, options);
@@ -126,12 +157,18 @@ int Run(const std::vector<std::wstring>& args, Reporter& reporter) {
 }  // namespace
 
 int RunFrontEnd(const std::vector<std::wstring>& args) {
+    RegistryPasswordStore remembered;
+    const std::unique_ptr<PasswordPrompt> prompt = MakeDialogPrompt();
+    return RunFrontEnd(args, remembered, *prompt);
+}
+
+int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered, PasswordPrompt& prompt) {
     const std::unique_ptr<Reporter> reporter = MakeReporter(ChooseReporter(args));
     try {
-        return Run(args, *reporter);
+        return Run(args, *reporter, remembered, prompt);
     } catch (...) {
         // Out of memory while reporting, say: a short line still says what failed.
-        reporter->Failed(L"tolvane_unpack failed: " + FailureText());
+        reporter->Failed(InputNamedBy(args), L"tolvane_unpack failed: " + FailureText());
         return kExitSomeFailed;
     }
 }

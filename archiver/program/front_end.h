@@ -9,12 +9,16 @@
 
 namespace tolvane::unpack {
 
+class PasswordPrompt;
+class PasswordStore;
+
 // Exit codes of tolvane_unpack.
 enum ExitCode : int {
     kExitOk = 0,             // everything was extracted
     kExitSomeFailed = 1,     // some entries or blocks were not extracted
     kExitInputRefused = 2,   // the input could not be used at all
     kExitUsage = 3,          // the command line was wrong
+    kExitCannotRun = 4,      // the program could not run: this Windows lacks a function it calls
 };
 
 struct Switches {
@@ -36,7 +40,17 @@ struct ParsedArguments {
 ParsedArguments ParseArguments(const std::vector<std::wstring>& args);
 std::wstring UsageText();
 
+// The input a report names when no input was unpacked (a wrong command line, a failure of
+// the archiver itself): the one argument that is no switch, when it names an existing
+// file; else nothing, and the report says "the command line". Never the command line
+// itself: it may hold a password, and reports go to a log.
+std::wstring InputNamedBy(const std::vector<std::wstring>& args);
+
 // Unpacks as the arguments say into the current folder, reports, gives the exit code.
+// Remembered passwords come from the registry and the prompt is the password dialog.
 int RunFrontEnd(const std::vector<std::wstring>& args);
+// The same with the remembered passwords and the prompt given (tests give their own). With
+// -q the prompt is never asked.
+int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered, PasswordPrompt& prompt);
 
 }  // namespace tolvane::unpack

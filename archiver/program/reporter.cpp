@@ -7,6 +7,7 @@
 #include "archiver/program/handover.h"
 #include "archiver/uu/input_label.h"
 #include "archiver/program/report_log.h"
+#include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/utf8.h"
 
@@ -86,12 +87,49 @@ std::wstring CurrentFolder() {
     return folder;
 }
 
+std::wstring Environment(const wchar_t* name) {
+    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(length < size ? length : 0);
+    return value;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The input as reports name it: the file given, full path, or, when Tolvane gave a
+// temporary copy and said so (common/input_origin.h), the file it copied, with the copy.
+struct NamedInput {
+    std::wstring path;
+    std::wstring copy;
+};
+
+NamedInput NameInput(const std::wstring& input) {
+    const std::wstring given = FullPath(input);
+    const std::wstring copy = Environment(kInputCopyVariable);
+    const std::wstring original = Environment(kInputOriginalVariable);
+    if (copy.empty() || original.empty() || !SamePath(FullPath(copy), given)) return {given, {}};
+    return {original, given};
+}
+
+std::wstring ShownInput(const std::wstring& input) {
+    const NamedInput named = NameInput(input);
+    return named.copy.empty() ? input : InputText(named.path, named.copy);
+}
+
 InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder, const Report& report) {
     InputReport record;
     record.time = LocalTimeText();
-    record.input = FullPath(input);
+    NamedInput named = NameInput(input);
+    record.input = std::move(named.path);
+    record.copy = std::move(named.copy);
     record.targetFolder = targetFolder;
-    InputLabel label = ReadInputLabel(record.input);
+    // The file read: the copy, when there is one (the message may have gone meanwhile).
+    InputLabel label = ReadInputLabel(FullPath(input));
     record.subject = std::move(label.subject);
     record.attachments = std::move(label.attachments);
     record.refused = report.inputRefused;
@@ -102,9 +140,9 @@ InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder
 class StandardErrorReporter : public Reporter {
 public:
     void Unpacked(const std::wstring& input, const std::wstring&, const Report& report) override {
-        if (!report.Clean()) WriteToStandardError(ProblemText(input, report, report.problems.size()));
+        if (!report.Clean()) WriteToStandardError(ProblemText(ShownInput(input), report, report.problems.size()));
     }
-    void Failed(const std::wstring& text) override { WriteToStandardError(text); }
+    void Failed(const std::wstring&, const std::wstring& text) override { WriteToStandardError(text); }
     void Help(const std::wstring& text) override { WriteTo(STD_OUTPUT_HANDLE, text + L"\r\n"); }
 };
 
@@ -113,13 +151,14 @@ class BoxReporter : public Reporter {
 public:
     void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
         if (report.Clean()) {
-            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + input + L".");
+            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + ShownInput(input) +
+                             L".");
             return;
         }
         AppendToReportLog(ReportText(RecordOf(input, targetFolder, report)));
-        ShowErrorMessage(ProblemText(input, report, kMaxLinesInBox));
+        ShowErrorMessage(ProblemText(ShownInput(input), report, kMaxLinesInBox));
     }
-    void Failed(const std::wstring& text) override { ShowErrorMessage(text); }
+    void Failed(const std::wstring&, const std::wstring& text) override { ShowErrorMessage(text); }
     void Help(const std::wstring& text) override { ShowPlainMessage(text); }
 };
 
@@ -130,10 +169,10 @@ public:
     void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
         if (!report.Clean()) Hand(RecordOf(input, targetFolder, report));
     }
-    void Failed(const std::wstring& text) override {
+    void Failed(const std::wstring& input, const std::wstring& text) override {
         InputReport record;
         record.time = LocalTimeText();
-        record.input = ::GetCommandLineW();
+        record.input = input.empty() ? L"the command line" : FullPath(input);
         record.targetFolder = CurrentFolder();
         record.refused = true;
         record.problems.push_back({ProblemKind::InputRefused, {}, text});

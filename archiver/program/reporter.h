@@ -24,7 +24,8 @@ public:
     // An input was unpacked into targetFolder; report says how it went.
     virtual void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) = 0;
     // No input was unpacked: the command line was wrong, or the archiver itself failed.
-    virtual void Failed(const std::wstring& text) = 0;
+    // input: the file the command line names (InputNamedBy), or empty for "the command line".
+    virtual void Failed(const std::wstring& input, const std::wstring& text) = 0;
     // The usage text, asked for.
     virtual void Help(const std::wstring& text) = 0;
 };

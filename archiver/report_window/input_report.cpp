@@ -11,7 +11,7 @@ namespace {
 
 // Bumped whenever the layout changes: a window of another version ignores the bytes
 // rather than misreading them.
-constexpr char kMagic[4] = {'T', 'V', 'R', '1'};
+constexpr char kMagic[4] = {'T', 'V', 'R', '2'};
 
 class Writer {
 public:
@@ -84,6 +84,7 @@ std::string Serialize(const InputReport& report) {
     out.Raw(kMagic, sizeof kMagic);
     out.Text(report.time);
     out.Text(report.input);
+    out.Text(report.copy);
     out.Text(report.targetFolder);
     out.Text(report.subject);
     out.Number(static_cast<uint32_t>(report.attachments.size()));
@@ -103,7 +104,8 @@ std::optional<InputReport> Parse(std::string_view bytes) {
     InputReport report;
     uint32_t count = 0;
     uint32_t refused = 0;
-    if (!in.Magic() || !in.Text(report.time) || !in.Text(report.input) || !in.Text(report.targetFolder) ||
+    if (!in.Magic() || !in.Text(report.time) || !in.Text(report.input) || !in.Text(report.copy) ||
+        !in.Text(report.targetFolder) ||
         !in.Text(report.subject) || !in.Count(count, 4))
         return std::nullopt;
     report.attachments.resize(count);
@@ -131,6 +133,13 @@ std::wstring LocalTimeText() {
     return text;
 }
 
+std::wstring InputText(const std::wstring& input, const std::wstring& copy) {
+    if (copy.empty()) return input;
+    return input + L" (temporary copy " + copy.substr(copy.find_last_of(L"\\/:") + 1) + L")";
+}
+
+std::wstring InputText(const InputReport& report) { return InputText(report.input, report.copy); }
+
 std::wstring RecognisedBy(const InputReport& report) {
     std::vector<std::wstring> parts;
     if (!report.subject.empty()) parts.push_back(L"Subject: " + report.subject);
@@ -145,7 +154,7 @@ std::vector<std::wstring> ProblemLines(const InputReport& report) {
 }
 
 std::wstring ReportText(const InputReport& report) {
-    std::wstring text = report.time + L"  " + report.input + L"\r\n";
+    std::wstring text = report.time + L"  " + InputText(report) + L"\r\n";
     const std::wstring recognised = RecognisedBy(report);
     if (!recognised.empty()) text += L"  " + recognised + L"\r\n";
     text += L"  into " + report.targetFolder + L"\r\n";

@@ -15,12 +15,16 @@ namespace tolvane::unpack {
 
 struct InputReport {
     std::wstring time;          // local time the archiver finished, "2026-12-15 19:40:03"
-    std::wstring input;         // the input's full path as the archiver got it
+    std::wstring input;         // the input's full path as the archiver got it, or the file Tolvane
+                                // made it a temporary copy of (see copy); "the command line"
+                                // when the command line was wrong
     std::wstring targetFolder;  // the folder it unpacked into
     std::wstring subject;       // a message's Subject: line, without "Subject:"; may be empty
     std::vector<std::wstring> attachments;  // the names of a message's begin lines
     bool refused = false;       // the input could not be used at all
     std::vector<Problem> problems;
+    std::wstring copy = {};     // the temporary copy the archiver read, when input is the file it
+                                // was made from; empty for an input read as it is
 };
 
 std::string Serialize(const InputReport& report);
@@ -29,6 +33,11 @@ std::optional<InputReport> Parse(std::string_view bytes);
 
 // The local time now as InputReport::time writes it.
 std::wstring LocalTimeText();
+
+// The input as a report shows it: its path, with the temporary copy's name beside it
+// when there is one ("C:\\news\\a.nws (temporary copy EXT1A2B.uue)").
+std::wstring InputText(const std::wstring& input, const std::wstring& copy);
+std::wstring InputText(const InputReport& report);
 
 // What the user can recognise the input by when its own name means nothing to them (a
 // temporary copy): "Subject: ...; attachments: a, b". Empty for other inputs.

@@ -57,11 +57,22 @@ std::vector<std::string> SplitReport(std::string_view report, uint64_t id, size_
     return parts;
 }
 
+PartCollector::PartCollector(Clock clock) : clock_(std::move(clock)) {}
+
+uint64_t PartCollector::SystemMilliseconds() { return ::GetTickCount64(); }
+
+void PartCollector::DropGivenUp(uint64_t now) {
+    std::erase_if(pending_, [now](const auto& item) { return now - item.second.lastPartMs >= kPartsGiveUpMs; });
+}
+
 std::optional<std::string> PartCollector::Add(std::string_view part, bool* malformed) {
+    const uint64_t now = clock_();
+    DropGivenUp(now);
     const std::optional<Header> header = ReadHeader(part);
     if (malformed) *malformed = !header;
     if (!header || completed_.count(header->id)) return std::nullopt;
     Pending& pending = pending_[header->id];
+    pending.lastPartMs = now;
     if (pending.count == 0) {
         pending.count = header->count;
         pending.pieces.resize(header->count);

@@ -232,7 +232,7 @@ void ReportWindow::AddRow(InputReport report) {
     row.iItem = item;
     row.pszText = const_cast<wchar_t*>(report.time.c_str());
     ::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
-    SetItemText(list_, item, 1, report.input);
+    SetItemText(list_, item, 1, InputText(report));
     SetItemText(list_, item, 2, RecognisedBy(report));
     SetItemText(list_, item, 3, report.targetFolder);
     SetItemText(list_, item, 4, ProblemsInOneLine(report));

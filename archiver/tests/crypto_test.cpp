@@ -1,16 +1,19 @@
 // The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070), HMAC-SHA1
-// (RFC 2202), AES (the FIPS-197 keys, in WinZip's counter mode: blocks computed with
-// openssl enc -aes-N-ecb over the counter blocks 1, 2 and 257), and the traditional
-// cipher as an encrypt/decrypt round trip.
+// (RFC 2202), SHA-1 (FIPS 180), AES (the FIPS-197 keys, in WinZip's counter mode: blocks
+// computed with openssl enc -aes-N-ecb over the counter blocks 1, 2 and 257; in CBC mode,
+// NIST SP 800-38A's), and the traditional cipher as an encrypt/decrypt round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "archiver/crypto/aes_cbc.h"
 #include "archiver/crypto/aes_ctr.h"
 #include "archiver/crypto/hmac_sha1.h"
 #include "archiver/crypto/pbkdf2.h"
+#include "archiver/crypto/sha1.h"
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/unpack/unpack_error.h"
 
@@ -96,6 +99,74 @@ TEST(HmacSha1, GivesTheRfc2202Vectors) {
         const auto code = hmac.Finish();
         EXPECT_EQ(Hex(code.data(), code.size()), c.code);
     }
+}
+
+TEST(Sha1, GivesTheFips180VectorsFedInPieces) {
+    struct Case {
+        std::string data;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digest);
+        Sha1 sha;
+        const std::vector<uint8_t> data = Bytes(c.data);
+        const size_t third = data.size() / 3;
+        sha.Update(data.data(), third);
+        sha.Update(std::span(data).subspan(third));
+        const auto digest = sha.Finish();
+        EXPECT_EQ(Hex(digest.data(), digest.size()), c.digest);
+    }
+}
+
+TEST(AesCbcDecryptor, GivesTheSp80038aVectorsInPiecesOfAnySize) {
+    const std::vector<uint8_t> iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    const std::string plain =
+        "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+    struct Case {
+        std::string key;
+        std::string cipher;
+    };
+    const Case cases[] = {
+        {"2b7e151628aed2a6abf7158809cf4f3c",
+         "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+         "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+        {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b",
+         "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a"
+         "571b242012fb7ae07fa9baac3df102e008b0e27988598881d920a9e64f5615cd"},
+        {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"},
+    };
+    // Each call goes on from the block before it, whatever the pieces.
+    const std::vector<std::vector<size_t>> splits = {{64}, {16, 48}, {16, 16, 16, 16}, {48, 16}, {32, 32}};
+    for (const Case& c : cases) {
+        for (const std::vector<size_t>& split : splits) {
+            SCOPED_TRACE(c.key + " in " + std::to_string(split.size()) + " pieces from " + std::to_string(split[0]));
+            std::vector<uint8_t> data = FromHex(c.cipher);
+            AesCbcDecryptor cbc(FromHex(c.key), std::span<const uint8_t, 16>(iv.data(), 16));
+            size_t at = 0;
+            for (const size_t part : split) {
+                cbc.Decrypt(data.data() + at, part);
+                at += part;
+            }
+            EXPECT_EQ(Hex(data.data(), data.size()), plain);
+        }
+    }
+}
+
+TEST(AesCbcDecryptor, RefusesPartBlocks) {
+    const std::vector<uint8_t> key(16, 1);
+    const std::vector<uint8_t> iv(16, 2);
+    AesCbcDecryptor cbc(key, std::span<const uint8_t, 16>(iv.data(), 16));
+    std::vector<uint8_t> data(31);
+    EXPECT_THROW(cbc.Decrypt(data.data(), data.size()), UnpackError);
 }
 
 TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {

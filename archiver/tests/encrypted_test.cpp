@@ -9,12 +9,14 @@
 #include <deque>
 
 #include "archiver/password/password_chain.h"
+#include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/unpack/unpack.h"
 
 namespace tolvane::unpack {
 namespace {
 
+using testing::ScriptedPrompt;
 using testing::Snapshot;
 using testing::Tree;
 using tolvane::testing::TempDir;
@@ -27,19 +29,6 @@ std::wstring FixtureDir() {
 }
 
 std::wstring Fixture(const std::wstring& name) { return FixtureDir() + L"\\" + name; }
-
-class ScriptedPrompt final : public PasswordPrompt {
-public:
-    std::deque<PromptAnswer> answers;
-    std::vector<PromptRequest> asked;
-    PromptAnswer Ask(const PromptRequest& request) override {
-        asked.push_back(request);
-        if (answers.empty()) return {PromptAnswer::Cancel, {}, false};
-        PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 Report UnpackWith(const std::wstring& archive, const std::wstring& folder, std::optional<std::wstring> password,
                   PasswordPrompt* prompt = nullptr) {
@@ -82,11 +71,18 @@ TEST(EncryptedArchives, RealToolsArchivesUnpackByteForByteWithThePassword) {
     }
 }
 
+// The first line of the fixture file beside archive with this extension.
+std::wstring FirstLineBeside(const std::wstring& archive, const std::wstring& extension) {
+    const std::string text = tolvane::testing::ReadBytes(Fixture(archive.substr(0, archive.size() - 4) + extension));
+    return tolvane::testing::Wide(text.substr(0, text.find('\n')));
+}
+
 TEST(EncryptedArchives, AWrongPasswordLeavesNoFileAndNoTemporaryFile) {
     for (const wchar_t* archive : {L"7zz-ZipCrypto-Deflate.zip", L"7zz-AES128-Copy.zip", L"infozip-ZipCrypto.zip"}) {
         SCOPED_TRACE(tolvane::Utf8(archive));
         TempDir out;
-        const Report report = UnpackWith(Fixture(archive), out.path(), L"wrong");
+        // One that passes none of the entries' checks (make-password-fixtures.py).
+        const Report report = UnpackWith(Fixture(archive), out.path(), FirstLineBeside(archive, L".nonopening"));
         EXPECT_EQ(report.extracted, 0u);
         // The folder entry of 7-Zip's archives is made; no file is.
         for (const auto& [path, contents] : Snapshot(out.path())) EXPECT_EQ(path.back(), L'\\') << tolvane::Utf8(path);
@@ -157,6 +153,107 @@ TEST(EncryptedArchives, AsksOnceAndAgainOnlyForTheEntryThePasswordDoesNotOpen) {
                                           {L"random.bin", originals.at(L"random.bin")},
                                           {L"text.txt", originals.at(L"text.txt")},
                                           {L"tiny.txt", originals.at(L"tiny.txt")}}));
+}
+
+// a.txt's sizes are cut to 5 bytes, too few for its 12-byte encryption header; b.txt is
+// whole. However a.txt ends, b.txt's turn starts afresh: the same password opens it, and
+// a prompt asks about b.txt, not a.txt.
+TEST(EncryptedArchives, AnEntryCutBeforeItsEncryptionHeaderEndsLeavesTheNextOneItsPasswords) {
+    struct Case {
+        const char* label;
+        std::optional<std::wstring> given;
+        std::deque<PromptAnswer> answers;
+        std::vector<std::wstring> askedFor;
+    };
+    const PromptAnswer good{PromptAnswer::Ok, L"GoodPw1", false};
+    const Case cases[] = {
+        {"-s, nobody to ask", L"GoodPw1", {}, {}},
+        {"asked for each", std::nullopt, {good, good}, {L"a.txt", L"b.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedPrompt prompt;
+        prompt.answers = c.answers;
+        TempDir out;
+        const Report report =
+            UnpackWith(Fixture(L"cut.zip"), out.path(), c.given, c.answers.empty() ? nullptr : &prompt);
+        ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+        EXPECT_EQ(report.problems[0].Line(), L"a.txt: its encryption header is cut short");
+        EXPECT_EQ(report.extracted, 1u);
+        EXPECT_EQ(Snapshot(out.path()),
+                  (Tree{{L"b.txt", tolvane::testing::ReadBytes(Fixture(L"password-expected\\b.txt"))}}));
+        std::vector<std::wstring> askedFor;
+        for (const PromptRequest& request : prompt.asked) {
+            askedFor.push_back(request.entry);
+            EXPECT_FALSE(request.lastWasWrong);
+        }
+        EXPECT_EQ(askedFor, c.askedFor);
+    }
+}
+
+// Two wrong passwords that pass secret.txt's check byte (found by make-password-fixtures.py).
+std::vector<std::wstring> Colliding(const std::wstring& archive) {
+    const std::string text = tolvane::testing::ReadBytes(Fixture(archive.substr(0, archive.size() - 4) + L".wrong"));
+    std::vector<std::wstring> passwords;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        passwords.push_back(tolvane::testing::Wide(text.substr(at, end - at)));
+    EXPECT_EQ(passwords.size(), 2u);
+    return passwords;
+}
+
+// A wrong password passes ZipCrypto's check byte 1 time in 256; the data it decrypts then
+// fails its CRC (stored) or its method's rules (deflated). Then the entry is opened once
+// more, that password ruled out: with the next known password, or by asking, saying the
+// last one was wrong. One more turn at most: a second such password is the entry's end.
+TEST(EncryptedArchives, AWrongPasswordPastTheCheckByteGetsOneMoreTurn) {
+    for (const wchar_t* archive : {L"collide-Copy.zip", L"collide-Deflate.zip"}) {
+        const std::vector<std::wstring> wrong = Colliding(archive);
+        ASSERT_EQ(wrong.size(), 2u);
+        const PromptAnswer good{PromptAnswer::Ok, L"GoodPw1", false};
+        const PromptAnswer wrong1{PromptAnswer::Ok, wrong[0], false};
+        const PromptAnswer wrong2{PromptAnswer::Ok, wrong[1], false};
+        struct Case {
+            const char* label;
+            std::optional<std::wstring> given;
+            bool prompt;
+            std::deque<PromptAnswer> answers;
+            size_t asked;
+            bool opens;
+        };
+        const Case cases[] = {
+            {"typed wrong, asked again", std::nullopt, true, {wrong1, good}, 2, true},
+            {"-s wrong, asked", wrong[0], true, {good}, 1, true},
+            {"typed wrong twice: no third question", std::nullopt, true, {wrong1, wrong2, good}, 2, false},
+            {"-s wrong, nobody to ask", wrong[0], false, {}, 0, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(tolvane::Utf8(archive) + ": " + c.label);
+            ScriptedPrompt prompt;
+            prompt.answers = c.answers;
+            TempDir out;
+            const Report report = UnpackWith(Fixture(archive), out.path(), c.given, c.prompt ? &prompt : nullptr);
+            ASSERT_EQ(prompt.asked.size(), c.asked);
+            for (size_t i = 0; i < prompt.asked.size(); ++i) {
+                EXPECT_EQ(prompt.asked[i].entry, L"secret.txt");
+                // The first question of a turn says the last password was wrong only after one was.
+                EXPECT_EQ(prompt.asked[i].lastWasWrong, i > 0 || c.given.has_value()) << i;
+            }
+            if (c.opens) {
+                EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+                const std::string secret = tolvane::testing::ReadBytes(Fixture(L"password-expected\\secret.txt"));
+                EXPECT_EQ(Snapshot(out.path()), (Tree{{L"secret.txt", secret}}));
+            } else {
+                ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
+                EXPECT_EQ(report.problems[0].kind, ProblemKind::EntryFailed);
+                EXPECT_EQ(report.problems[0].entry, L"secret.txt");
+                if (std::wstring(archive) == L"collide-Copy.zip") {
+                    EXPECT_EQ(report.problems[0].text,
+                              L"its CRC does not match: the password is wrong or the data damaged; not extracted");
+                }
+                EXPECT_EQ(Snapshot(out.path()), Tree{});
+            }
+        }
+    }
 }
 
 TEST(EncryptedArchives, SkipKeepsThePlainEntriesAndCancelExtractsNothing) {

@@ -1,23 +1,40 @@
-// The front end in-process, with the message boxes and the report window taken over:
-// what the user is told, where, and the exit code. The program itself runs as a child
-// process in program_test.cpp, and hands reports to a real window in handover_test.cpp.
+// The front end in-process, with the message boxes, the report window and the password
+// prompt taken over, and a store of remembered passwords of its own (empty unless a test
+// fills it): what the user is told, where, and the exit code. The program itself runs as
+// a child process in program_test.cpp, and hands reports to a real window in
+// handover_test.cpp.
 #include "archiver/program/front_end.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "archiver/program/report_log.h"
 #include "archiver/program/reporter.h"
+#include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
+#include "common/input_origin.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolvane::unpack {
 namespace {
 
 using testing::BuildZip;
+using testing::MemoryStore;
 using testing::Sandbox;
+using testing::ScriptedPrompt;
 using tolvane::testing::MessageRecorder;
+using tolvane::testing::ScopedEnv;
 using tolvane::testing::Utf8;
+
+// The front end with nothing remembered and a prompt that answers as the test says.
+struct Passwords {
+    MemoryStore store;
+    ScriptedPrompt prompt;
+
+    int Run(const std::vector<std::wstring>& args) { return RunFrontEnd(args, store, prompt); }
+};
 
 // Takes over the report window while it lives and keeps what it would have been handed.
 class WindowRecorder {
@@ -56,6 +73,12 @@ TEST(FrontEndTest, ParsesTheSwitchesTolvanePassesAndRefusesTheRest) {
         {{L"-e", L"-ox", L"C:\\in.zip"}, L"Unknown switch -ox."},
         {{L"-e", L"a.zip", L"b.zip"}, L"More than one input given: a.zip and b.zip."},
         {{L"-e", L""}, L"The input's name is empty."},
+        {{L"-e", L"-sKeeps Its CASE", L"in.zip"}, nullptr},
+        // "-s secret": the password would be taken for the input.
+        {{L"-e", L"-s", L"secret", L"in.zip"}, L"-s takes the password right after it, with no blank: -sPASSWORD."},
+        // With a password given, no argument is repeated: it may be a piece of the password.
+        {{L"-e", L"-sHUNTER2", L"secret", L"in.zip"}, L"More than one input given."},
+        {{L"-e", L"-x", L"-sHUNTER2", L"in.zip"}, L"An unknown switch is given."},
     };
     for (const ArgsCase& row : cases) {
         std::wstring joined;
@@ -70,6 +93,10 @@ TEST(FrontEndTest, ParsesTheSwitchesTolvanePassesAndRefusesTheRest) {
     EXPECT_TRUE(full.switches->minimized && full.switches->extract && full.switches->overwrite);
     EXPECT_FALSE(full.switches->quiet || full.switches->help);
     EXPECT_EQ(full.switches->input, L"C:\\in.zip");
+    EXPECT_FALSE(full.switches->password);
+    const ParsedArguments withPassword = ParseArguments({L"-e", L"-sKeeps Its CASE", L"in.zip"});
+    ASSERT_TRUE(withPassword.switches);
+    EXPECT_EQ(withPassword.switches->password, L"Keeps Its CASE");
 }
 
 // Runs in the sandbox's working folder for as long as it lives.
@@ -96,6 +123,8 @@ std::string ArchiveWithProblems() {
 
 enum class Where { Nowhere, Box, Window };
 
+const PromptAnswer kSkip{PromptAnswer::SkipArchive, {}, false};
+
 struct ReportCase {
     const char* label;
     std::vector<std::wstring> switches;
@@ -104,6 +133,8 @@ struct ReportCase {
     Where where;
     MessageKind kind;  // of the box, when there is one
     std::vector<std::wstring> textParts;
+    std::deque<PromptAnswer> answers = {};  // the person at the password prompt
+    size_t asked = 0;                       // how often they are asked
 };
 
 // The whole text the user gets: the box's, or the window's row as it is copied.
@@ -114,11 +145,16 @@ std::wstring ReportedText(const MessageRecorder& boxes, const WindowRecorder& wi
 
 TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
     const std::string good = BuildZip({{.name = "good.txt", .data = "fine"}});
+    // Unattended is not quiet: Tolvane's user may be there to answer the password prompt.
     const ReportCase cases[] = {
         {"failures, unattended: to the window, no box", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed,
-         Where::Window, MessageKind::Error, {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted"}},
+         Where::Window, MessageKind::Error,
+         {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted; skipped at the password prompt"},
+         {kSkip}, 1},
         {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
-         {L"Problems unpacking ", L"input.bin", L"../escape.txt", L"secret.txt"}},
+         {L"Problems unpacking ", L"input.bin", L"../escape.txt",
+          L"secret.txt: is encrypted; skipped at the password prompt"},
+         {kSkip}, 1},
         {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
          MessageKind::Error, {L"Could not unpack", L"input.bin", L"neither a zip archive nor"}},
         {"refused input, attended", {L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Box, MessageKind::Error,
@@ -126,8 +162,8 @@ TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
         {"success, attended", {L"-e"}, good, kExitOk, Where::Box, MessageKind::Plain,
          {L"1 file(s) extracted from ", L"input.bin"}},
         {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, Where::Nowhere, MessageKind::Plain, {}},
-        {"failures, quiet", {L"-min", L"-e", L"-q"}, ArchiveWithProblems(), kExitSomeFailed, Where::Nowhere,
-         MessageKind::Plain, {}},
+        {"failures, quiet: nobody is asked", {L"-min", L"-e", L"-q"}, ArchiveWithProblems(), kExitSomeFailed,
+         Where::Nowhere, MessageKind::Plain, {}, {kSkip}, 0},
     };
     for (const ReportCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -135,10 +171,14 @@ TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
         tolvane::testing::WriteBytes(sandbox.input(), row.input);
         MessageRecorder boxes;
         WindowRecorder window;
+        Passwords passwords;
+        passwords.prompt.answers = row.answers;
         InFolder inside(sandbox.out());
         std::vector<std::wstring> args = row.switches;
         args.push_back(sandbox.input());
-        EXPECT_EQ(RunFrontEnd(args), row.exitCode);
+        EXPECT_EQ(passwords.Run(args), row.exitCode);
+        ASSERT_EQ(passwords.prompt.asked.size(), row.asked);
+        for (const PromptRequest& request : passwords.prompt.asked) EXPECT_EQ(request.entry, L"secret.txt");
         EXPECT_EQ(boxes.messages().size(), row.where == Where::Box ? 1u : 0u);
         EXPECT_EQ(window.reports().size(), row.where == Where::Window ? 1u : 0u);
         if (row.where == Where::Box && !boxes.messages().empty()) {
@@ -160,8 +200,9 @@ TEST(FrontEndTest, AVeryLongListIsShortenedInTheBox) {
     Sandbox sandbox;
     tolvane::testing::WriteBytes(sandbox.input(), BuildZip(entries));
     MessageRecorder recorder;
+    Passwords passwords;
     InFolder inside(sandbox.out());
-    EXPECT_EQ(RunFrontEnd({L"-e", sandbox.input()}), kExitSomeFailed);
+    EXPECT_EQ(passwords.Run({L"-e", sandbox.input()}), kExitSomeFailed);
     ASSERT_EQ(recorder.messages().size(), 1u);
     const std::wstring& text = recorder.messages()[0].text;
     EXPECT_NE(text.find(L"bad0?.txt"), std::wstring::npos);
@@ -184,7 +225,8 @@ TEST(FrontEndTest, UsageErrorsAndHelpShowTheUsageText) {
     for (const UsageCase& row : cases) {
         SCOPED_TRACE(row.exitCode);
         MessageRecorder recorder;
-        EXPECT_EQ(RunFrontEnd(row.args), row.exitCode);
+        Passwords passwords;
+        EXPECT_EQ(passwords.Run(row.args), row.exitCode);
         ASSERT_EQ(recorder.messages().size(), 1u);
         EXPECT_EQ(recorder.messages()[0].kind, row.kind);
         EXPECT_NE(recorder.messages()[0].text.find(UsageText()), std::wstring::npos);
@@ -195,12 +237,181 @@ TEST(FrontEndTest, UsageErrorsAndHelpShowTheUsageText) {
 TEST(FrontEndTest, AnUnattendedUsageErrorGoesToTheWindow) {
     MessageRecorder boxes;
     WindowRecorder window;
-    EXPECT_EQ(RunFrontEnd({L"-min", L"-e", L"-x", L"in.zip"}), kExitUsage);
+    Passwords passwords;
+    EXPECT_EQ(passwords.Run({L"-min", L"-e", L"-x", L"in.zip"}), kExitUsage);
     EXPECT_TRUE(boxes.messages().empty());
     ASSERT_EQ(window.reports().size(), 1u);
     const std::wstring text = ReportText(window.reports()[0]);
     EXPECT_NE(text.find(L"Unknown switch -x."), std::wstring::npos) << Utf8(text);
     EXPECT_NE(text.find(L"Usage: tolvane_unpack"), std::wstring::npos) << Utf8(text);
+}
+
+// A report made without unpacking (a wrong command line, the archiver's own failure) names
+// the file the command line gives, or "the command line": never the command line itself,
+// which may hold a password.
+TEST(FrontEndTest, AReportWithoutUnpackingNamesTheFileGivenOrTheCommandLine) {
+    Sandbox sandbox;
+    tolvane::testing::WriteBytes(sandbox.input(), "not an archive");
+    const std::wstring other = sandbox.root() + L"\\outside.txt";  // the sandbox makes it
+    const std::wstring missing = sandbox.root() + L"\\missing.zip";
+    struct Case {
+        const char* label;
+        std::vector<std::wstring> args;
+        std::wstring input;
+    };
+    const Case cases[] = {
+        {"an unknown switch and a file", {L"-min", L"-e", L"-x", sandbox.input()}, sandbox.input()},
+        {"and a password", {L"-min", L"-e", L"-x", L"-sHUNTER2secret", sandbox.input()}, sandbox.input()},
+        {"a file that is not there", {L"-min", L"-e", L"-x", missing}, L"the command line"},
+        {"no file", {L"-min", L"-e", L"-sHUNTER2secret"}, L"the command line"},
+        {"two files", {L"-min", L"-e", sandbox.input(), other}, L"the command line"},
+        {"the password as a file", {L"-min", L"-e", L"-s", L"HUNTER2secret"}, L"the command line"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        MessageRecorder boxes;
+        WindowRecorder window;
+        Passwords passwords;
+        EXPECT_EQ(passwords.Run(row.args), kExitUsage);
+        ASSERT_EQ(window.reports().size(), 1u);
+        EXPECT_EQ(window.reports()[0].input, row.input);
+        EXPECT_EQ(ReportText(window.reports()[0]).find(L"HUNTER2"), std::wstring::npos);
+    }
+}
+
+// Takes over the report window and the message boxes while it lives, as the recorders do,
+// and fails the first hand-over to each.
+struct FailingOnce {
+    std::vector<InputReport> reports;
+    std::vector<Message> boxes;
+
+    FailingOnce() {
+        SetWindowReportSink([this](const InputReport& report) {
+            reports.push_back(report);
+            if (reports.size() == 1) throw std::runtime_error("the window went away");
+        });
+        SetMessageSink([this](const Message& message) {
+            boxes.push_back(message);
+            if (boxes.size() == 1) throw std::runtime_error("the box went away");
+        });
+    }
+    FailingOnce(const FailingOnce&) = delete;
+    FailingOnce& operator=(const FailingOnce&) = delete;
+    ~FailingOnce() {
+        SetWindowReportSink(nullptr);
+        SetMessageSink(nullptr);
+    }
+};
+
+// The archiver's own failure (here the report window's hand-over, or the box, failing
+// once) is reported with the input's name; the password is in no report and not in the log.
+TEST(FrontEndTest, TheArchiversOwnFailureNamesTheInputAndNotThePassword) {
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "window" : "box");
+        Sandbox sandbox;
+        tolvane::testing::WriteBytes(sandbox.input(), ArchiveWithProblems());
+        const tolvane::testing::TempDir profile;
+        const ScopedEnv localAppData(L"LOCALAPPDATA", profile.path());
+        FailingOnce sinks;
+        const std::vector<InputReport>& reports = sinks.reports;
+        const std::vector<Message>& boxes = sinks.boxes;
+        Passwords passwords;
+        InFolder inside(sandbox.out());
+        std::vector<std::wstring> args = {L"-e", L"-o", L"-sHUNTER2secret", sandbox.input()};
+        if (unattended) args.insert(args.begin(), L"-min");
+        EXPECT_EQ(passwords.Run(args), kExitSomeFailed);
+
+        std::wstring everything;
+        if (unattended) {
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(reports[1].input, sandbox.input());
+            for (const InputReport& report : reports) everything += ReportText(report);
+        } else {
+            ASSERT_EQ(boxes.size(), 2u);
+            for (const Message& box : boxes) everything += box.text;
+        }
+        EXPECT_NE(everything.find(L"tolvane_unpack failed: unexpected failure"), std::wstring::npos)
+            << Utf8(everything);
+        EXPECT_EQ(everything.find(L"HUNTER2"), std::wstring::npos) << Utf8(everything);
+        const std::string log = tolvane::testing::ReadBytes(ReportLogPath());
+        EXPECT_NE(log.find("escape.txt"), std::string::npos) << log;
+        EXPECT_EQ(log.find("HUNTER2"), std::string::npos) << log;
+    }
+}
+
+// Tolvane hands a uuencoded message over as a temporary copy, and names the message in the
+// archiver's environment (common/input_origin.h): reports name the message, with the copy
+// beside it. An archiver given another file than the copy named there reports that file.
+TEST(FrontEndTest, ATemporaryCopyIsReportedAsTheFileItWasMadeFrom) {
+    const std::wstring original = L"C:\\news\\holiday photos.nws";
+    const std::string cutShort = "Subject: holiday\r\n\r\nbegin 644 beach.jpg\r\n#86)C\r\n";
+    struct Case {
+        const char* label;
+        bool copyIsTheInput;  // TOLVANE_INPUT_COPY names the input (else another file)
+        std::wstring originalVariable;
+        bool unattended;
+        bool namesOriginal;
+    };
+    const Case cases[] = {
+        {"Tolvane's copy, unattended", true, original, true, true},
+        {"Tolvane's copy, attended", true, original, false, true},
+        {"another copy", false, original, true, false},
+        {"no original named", true, L"", true, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        Sandbox sandbox;
+        tolvane::testing::WriteBytes(sandbox.input(), cutShort);
+        const ScopedEnv copy(kInputCopyVariable, row.copyIsTheInput ? sandbox.input() : sandbox.root() + L"\\EXT1.uue");
+        const ScopedEnv originalVariable(kInputOriginalVariable, row.originalVariable);
+        MessageRecorder boxes;
+        WindowRecorder window;
+        Passwords passwords;
+        InFolder inside(sandbox.out());
+        std::vector<std::wstring> args = {L"-e", L"-o", sandbox.input()};
+        if (row.unattended) args.insert(args.begin(), L"-min");
+        EXPECT_EQ(passwords.Run(args), kExitSomeFailed);
+        const std::wstring shown =
+            row.namesOriginal ? original + L" (temporary copy input.bin)" : sandbox.input();
+        if (row.unattended) {
+            ASSERT_EQ(window.reports().size(), 1u);
+            const InputReport& report = window.reports()[0];
+            EXPECT_EQ(report.input, row.namesOriginal ? original : sandbox.input());
+            EXPECT_EQ(report.copy, row.namesOriginal ? sandbox.input() : L"");
+            EXPECT_EQ(InputText(report), shown);
+            EXPECT_NE(ReportText(report).find(L"  " + shown + L"\r\n"), std::wstring::npos) << Utf8(ReportText(report));
+            EXPECT_EQ(report.attachments, std::vector<std::wstring>{L"beach.jpg"});
+        } else {
+            ASSERT_EQ(boxes.messages().size(), 1u);
+            EXPECT_EQ(boxes.messages()[0].text.rfind(L"Problems unpacking " + shown + L":", 0), 0u)
+                << Utf8(boxes.messages()[0].text);
+        }
+    }
+}
+
+// A wrong password given with -s that passes the check byte (make-password-fixtures.py found
+// it): the entry fails its CRC, and the prompt asks once more, saying the password was wrong.
+TEST(FrontEndTest, AWrongPasswordPastTheCheckByteAsksAgain) {
+    const char* dir = std::getenv("TOLVANE_ENCRYPTED_FIXTURES");
+    ASSERT_NE(dir, nullptr) << "TOLVANE_ENCRYPTED_FIXTURES is not set";
+    const std::wstring fixtures = testing::WinePathOf(dir);
+    const std::string wrong = tolvane::testing::ReadBytes(fixtures + L"\\collide-Copy.wrong");
+    Sandbox sandbox;
+    MessageRecorder boxes;
+    Passwords passwords;
+    passwords.prompt.answers = {testing::Typed(L"GoodPw1")};
+    InFolder inside(sandbox.out());
+    const std::wstring archive = fixtures + L"\\collide-Copy.zip";
+    const std::wstring wrongPassword = tolvane::testing::Wide(wrong.substr(0, wrong.find('\n')));
+    EXPECT_EQ(passwords.Run({L"-e", L"-s" + wrongPassword, archive}), kExitOk);
+    ASSERT_EQ(passwords.prompt.asked.size(), 1u);
+    EXPECT_EQ(passwords.prompt.asked[0].archive, archive);
+    EXPECT_EQ(passwords.prompt.asked[0].entry, L"secret.txt");
+    EXPECT_TRUE(passwords.prompt.asked[0].lastWasWrong);
+    const std::string secret = tolvane::testing::ReadBytes(fixtures + L"\\password-expected\\secret.txt");
+    EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"secret.txt", secret}}));
+    ASSERT_EQ(boxes.messages().size(), 1u);
+    EXPECT_EQ(boxes.messages()[0].text, L"1 file(s) extracted from " + archive + L".");
 }
 
 }  // namespace

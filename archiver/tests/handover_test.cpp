@@ -10,62 +10,28 @@
 #include <map>
 #include <set>
 
-#include "archiver/report_window/channel.h"
 #include "archiver/report_window/report_parts.h"
 #include "archiver/report_window/report_window.h"
+#include "archiver/tests/report_channel.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/handles.h"
+#include "common/input_origin.h"
 #include "common/window_hook.h"
+#include "launch/program_launch.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/scoped_env.h"
 
 namespace tolvane::unpack {
 namespace {
 
+using testing::Button;
+using testing::kBoundMs;
+using testing::OwnChannel;
+using testing::ReportWindows;
 using tolvane::testing::PumpUntil;
-using tolvane::testing::ScopedEnv;
 using tolvane::testing::TempDir;
 using tolvane::testing::Utf8;
-
-// Bound for what only takes long when it is broken; a dozen archivers under Wine take a
-// few seconds.
-constexpr DWORD kBoundMs = 120000;
-
-std::vector<HWND> ReportWindows() {
-    std::vector<HWND> windows;
-    const std::wstring className = ThisUsersChannel().windowClass;
-    HWND after = nullptr;
-    while ((after = ::FindWindowExW(nullptr, after, className.c_str(), nullptr)) != nullptr) windows.push_back(after);
-    return windows;
-}
-
-// A channel of the test's own; its windows of other processes are closed, and their
-// processes waited for, when it goes.
-class OwnChannel {
-public:
-    OwnChannel()
-        : env_(L"TOLVANE_REPORT_CHANNEL",
-               L"test" + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++count_)) {}
-    OwnChannel(const OwnChannel&) = delete;
-    OwnChannel& operator=(const OwnChannel&) = delete;
-    ~OwnChannel() {
-        for (HWND window : ReportWindows()) {
-            DWORD processId = 0;
-            ::GetWindowThreadProcessId(window, &processId);
-            if (processId == ::GetCurrentProcessId()) continue;
-            const KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
-            ::PostMessageW(window, WM_CLOSE, 0, 0);
-            if (process) {
-                EXPECT_EQ(::WaitForSingleObject(process.get(), kBoundMs), WAIT_OBJECT_0);
-            }
-        }
-    }
-
-private:
-    static inline int count_ = 0;
-    ScopedEnv env_;
-};
 
 // Archivers started as Tolvane starts them, all at once, each on one input.
 class Archivers {
@@ -113,13 +79,6 @@ std::vector<std::wstring> NotZipInputs(const TempDir& dir, int count) {
         tolvane::testing::WriteBytes(inputs.back(), "no archive, no message " + std::to_string(i));
     }
     return inputs;
-}
-
-HWND Button(HWND window, const std::wstring& text) {
-    HWND child = nullptr;
-    while ((child = ::FindWindowExW(window, child, L"Button", nullptr)) != nullptr)
-        if (tolvane::testing::WindowText(child) == text) return child;
-    return nullptr;
 }
 
 // The window's rows as "Copy all" puts them on the clipboard: each row's first line is
@@ -231,6 +190,46 @@ TEST(HandOverTest, AReportOfManyMessagesArrivesWhole) {
         EXPECT_EQ(row.problems[i].entry, tolvane::testing::Wide(entries[i].name));
     EXPECT_GT(ReportText(row).size() * sizeof(wchar_t), 4 * 64 * 1024u);
     EXPECT_TRUE(ReportWindows().size() == 1 && ReportWindows()[0] == window.hwnd());
+}
+
+// Tolvane hands the archiver a temporary copy of a news message and names the message in
+// the archiver's environment (launch/'s extra variables): the row's Input column and the
+// log name the message, with the copy's name beside it.
+TEST(HandOverTest, ATemporaryCopyIsReportedAsTheMessageItWasMadeFrom) {
+    OwnChannel channel;
+    TempDir dir;
+    const tolvane::testing::ScopedEnv localAppData(L"LOCALAPPDATA", dir / L"profile");
+    tolvane::testing::MakeDir(dir / L"profile");
+    tolvane::testing::MakeDir(dir / L"out");
+    tolvane::testing::MakeDir(dir / L"news");
+    const std::string message = "Subject: holiday\r\n\r\nbegin 644 beach.jpg\r\n#86)C\r\n";  // no end line
+    const std::wstring original = dir / L"news\\holiday photos.nws";
+    const std::wstring copy = dir / L"EXT1A2B.uue";
+    tolvane::testing::WriteBytes(original, message);
+    tolvane::testing::WriteBytes(copy, message);
+    ReportWindow window;
+    ASSERT_TRUE(window.hwnd());
+
+    const KernelHandle archiver = LaunchProgram(tolvane::testing::SiblingProgram(L"tolvane_unpack.exe"), dir / L"out",
+                                                {L"-min", L"-e", L"-o", copy}, SW_SHOWMINNOACTIVE, {},
+                                                {{kInputCopyVariable, copy}, {kInputOriginalVariable, original}});
+    ASSERT_TRUE(archiver);
+    ASSERT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(archiver.get(), 0) == WAIT_OBJECT_0; }, kBoundMs));
+
+    const std::wstring shown = original + L" (temporary copy EXT1A2B.uue)";
+    ASSERT_EQ(window.rows().size(), 1u);
+    EXPECT_EQ(window.rows()[0].input, original);
+    EXPECT_EQ(window.rows()[0].copy, copy);
+    wchar_t column[1024] = {};
+    LVITEMW cell{};
+    cell.iSubItem = 1;
+    cell.pszText = column;
+    cell.cchTextMax = static_cast<int>(std::size(column));
+    HWND list = ::FindWindowExW(window.hwnd(), nullptr, L"SysListView32", nullptr);
+    ::SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell));
+    EXPECT_EQ(std::wstring(column), shown);
+    const std::string log = tolvane::testing::ReadBytes(dir / L"profile\\Tolvane\\report.log");
+    EXPECT_NE(log.find("  " + Utf8(shown) + "\r\n"), std::string::npos) << log;
 }
 
 bool SendPart(HWND window, ULONG_PTR tag, const std::string& part) {

@@ -22,6 +22,7 @@ using tolvane::testing::WriteBytes;
 void ExpectSame(const InputReport& a, const InputReport& b) {
     EXPECT_EQ(a.time, b.time);
     EXPECT_EQ(a.input, b.input);
+    EXPECT_EQ(a.copy, b.copy);
     EXPECT_EQ(a.targetFolder, b.targetFolder);
     EXPECT_EQ(a.subject, b.subject);
     EXPECT_EQ(a.attachments, b.attachments);
@@ -45,11 +46,12 @@ InputReport ManyProblems(size_t count) {
 std::vector<InputReport> Reports() {
     return {
         {},  // every field empty
-        {L"2026-12-15 19:40:03", L"C:\\Temp\\EXT1A2B.uue", L"D:\\Ünïcode ☃ target", L"Holiday photos [1/2]",
+        {L"2026-12-15 19:40:03", L"D:\\news\\holiday.nws", L"D:\\Ünïcode ☃ target", L"Holiday photos [1/2]",
          {L"beach.jpg", L"naïve name.png"}, false,
          {{ProblemKind::EntryFailed, L"beach.jpg", L"the block ends before its end line"},
           {ProblemKind::EntrySkipped, L"", L"an empty name"},
-          {ProblemKind::EntrySkipped, std::wstring(L"a\0b\r\nc", 6), L"a name with a NUL and a line break"}}},
+          {ProblemKind::EntrySkipped, std::wstring(L"a\0b\r\nc", 6), L"a name with a NUL and a line break"}},
+         L"C:\\Temp\\EXT1A2B.uue"},
         {L"t", L"C:\\in\\cut.zip", L"C:\\out", {}, {}, true,
          {{ProblemKind::InputRefused, {}, L"this is not a zip archive, or its end is missing"}}},
         {L"t", L"x", L"y", {}, {}, false, {{ProblemKind::ArchiveDamaged, {}, L"the directory disagrees"}}},
@@ -88,6 +90,8 @@ TEST(InputReportTest, TheTextHasEveryProblemLineAndWhatTheMessageIsRecognisedBy)
         EXPECT_NE(text.find(line), std::wstring::npos) << Utf8(line);
     EXPECT_NE(text.find(L"Subject: Holiday photos [1/2]; attachments: beach.jpg, naïve name.png"), std::wstring::npos)
         << Utf8(text);
+    // The message the temporary copy was made from, and the copy's name beside it.
+    EXPECT_EQ(text.find(report.time + L"  D:\\news\\holiday.nws (temporary copy EXT1A2B.uue)\r\n"), 0u) << Utf8(text);
     // Only the first line starts at the margin, even when a problem's text has line breaks.
     const InputReport usage{L"t", L"prog -x", L"C:\\out", {}, {}, true,
                             {{ProblemKind::InputRefused, {}, L"Unknown switch -x.\r\n\r\nUsage: prog\r\n  -e  extract"}}};
@@ -131,6 +135,53 @@ TEST(ReportPartsTest, InterleavedAndRepeatedPartsGiveEachReportOnce) {
     EXPECT_EQ(whole, reports);
 }
 
+// An archiver that died half-way through sending leaves parts that never complete: they
+// are dropped once no part of their report has come for kPartsGiveUpMs, while a report
+// whose parts keep coming, however slowly, is kept. The clock is the test's.
+TEST(ReportPartsTest, AReportWhosePartsStopComingIsGivenUp) {
+    const std::string report = Serialize(ManyProblems(900));
+    const std::vector<std::string> parts = SplitReport(report, 42, 2000);
+    ASSERT_GE(parts.size(), 4u);
+    struct Case {
+        const char* label;
+        uint64_t pause;  // between one part and the next
+        bool completes;
+    };
+    const Case cases[] = {
+        {"back to back", 1, true},
+        {"slowly, each part within the bound", kPartsGiveUpMs - 1, true},
+        {"each part after the bound: every earlier one was dropped", kPartsGiveUpMs, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        uint64_t now = 1000;
+        PartCollector collector([&now] { return now; });
+        std::optional<std::string> whole;
+        for (const std::string& part : parts) {
+            EXPECT_FALSE(whole);
+            whole = collector.Add(part);
+            now += row.pause;
+        }
+        EXPECT_EQ(whole.has_value(), row.completes);
+        if (whole) {
+            EXPECT_EQ(*whole, report);
+        }
+    }
+}
+
+// Parts of a dead sender's report go when any later part arrives, another report's too.
+TEST(ReportPartsTest, AnotherReportsPartDropsTheGivenUpOnes) {
+    const std::vector<std::string> dead = SplitReport(Serialize(ManyProblems(300)), 1, 2000);
+    ASSERT_GE(dead.size(), 2u);
+    uint64_t now = 0;
+    PartCollector collector([&now] { return now; });
+    EXPECT_FALSE(collector.Add(dead[0]));
+    now += kPartsGiveUpMs;
+    EXPECT_EQ(collector.Add(SplitReport("alive", 2).front()), "alive");
+    // The rest of the dead report no longer finds its first part.
+    for (size_t i = 1; i < dead.size(); ++i) EXPECT_FALSE(collector.Add(dead[i])) << i;
+}
+
 TEST(ReportPartsTest, BytesThatAreNoPartAreRefused) {
     const std::string good = SplitReport("report", 7).front();
     std::string countZero = good;
@@ -170,7 +221,8 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
         {"a folded subject, two blocks", "SUBJECT: part one\n\tand two\nbegin 600 a b.gif\n`\nend\nbegin 0644 c.png\n",
          L"part one and two", {L"a b.gif", L"c.png"}},
         {"a Subject: line inside the data is not the subject", "begin 644 x.txt\nSubject: not this\nend\n", L"", {L"x.txt"}},
-        {"not begin lines", "begin\nbegin 644\nbegin 9 x\nbeginning 644 y\nbegin 12345 z\n", L"", {}},
+        {"not begin lines", "begin\nbegin 644\nbegin 9 xy\nbeginning 644 y\nbegin 644 z\n", L"", {}},
+        {"lines that end in CR alone", "Subject: old Mac\rbegin 644 mac.txt\r`\rend\r", L"old Mac", {L"mac.txt"}},
         {"UTF-8 names", "Subject: Gr\xC3\xBC\xC3\x9F\x65\nbegin 644 \xE2\x98\x83.txt\n", L"Grüße", {L"☃.txt"}},
         {"a zip archive is not read", std::string("PK\x03\x04", 4) + "Subject: x\nbegin 644 y\n", L"", {}},
         {"many attachments", many, L"lots", manyNames},

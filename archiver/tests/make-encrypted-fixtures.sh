@@ -7,6 +7,7 @@
 # zip -P. originals/ holds what each must
 # unpack to; the passwords are named in the tests.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 rm -rf "$out"
 mkdir -p "$out/originals/sub"
@@ -35,6 +36,9 @@ bsdtar -c --format zip --options zip:encryption=aes256 --passphrase 'p€ssw⊕r
 bsdtar -c --format zip --options zip:encryption=aes256 --passphrase "$password" -f ../bsdtar-AES256.zip ./*
 bsdtar -c --format zip --options zip:encryption=zipcrypt --passphrase "$password" -f ../bsdtar-ZipCrypto.zip ./*
 zip -q -r -P "$password" ../infozip-ZipCrypto.zip .
+# The password chain's hard cases: an entry cut short before its encryption header ends,
+# and wrong passwords that pass the check byte.
+python3 "$here/make-password-fixtures.py" ..
 
 # One archive, two passwords and a plain entry: text.txt and random.bin with the first,
 # tiny.txt with the second, empty.txt not encrypted.

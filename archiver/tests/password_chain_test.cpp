@@ -8,40 +8,14 @@
 #include <map>
 
 #include "archiver/password/password_chain.h"
+#include "archiver/tests/password_doubles.h"
 
 namespace tolvane::unpack {
 namespace {
 
-class MemoryStore final : public PasswordStore {
-public:
-    std::vector<std::wstring> passwords;
-    std::vector<std::wstring> Load() override { return passwords; }
-    void Add(const std::wstring& password) override {
-        std::erase(passwords, password);
-        passwords.insert(passwords.begin(), password);
-    }
-    void ForgetAll() override { passwords.clear(); }
-};
-
-// Gives its answers in turn and keeps what it was asked.
-class ScriptedPrompt final : public PasswordPrompt {
-public:
-    std::deque<PromptAnswer> answers;
-    std::vector<PromptRequest> asked;
-    bool pressForget = false;  // presses "Forget remembered passwords" before answering
-    PromptAnswer Ask(const PromptRequest& request) override {
-        asked.push_back(request);
-        if (pressForget) request.forgetRemembered();
-        if (answers.empty()) return {PromptAnswer::Cancel, {}, false};
-        PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-PromptAnswer Typed(const std::wstring& password, bool remember = false) {
-    return {PromptAnswer::Ok, password, remember};
-}
+using testing::MemoryStore;
+using testing::ScriptedPrompt;
+using testing::Typed;
 
 // Asks the chain for passwords for each entry until one opens it, as the zip reader does;
 // gives the passwords tried, per entry.
@@ -55,6 +29,7 @@ std::vector<std::vector<std::wstring>> Open(PasswordChain& chain,
             chain.Opened(*next == password);
             if (*next == password) break;
         }
+        chain.EndEntry();
     }
     return tried;
 }
@@ -164,6 +139,39 @@ TEST(PasswordChain, APromptThatCannotBeShownIsAsNobodyToAsk) {
     EXPECT_EQ(Open(chain, {{L"1", L"x"}, {L"2", L"given"}, {L"3", L"y"}}), (Tries{{L"given"}, {L"given"}, {L"given"}}));
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(chain.Stop(), PasswordStop::NoneOpens);
+}
+
+// The reader ends an entry's turn however it ends: here after one password, as when the
+// entry's encryption header is cut short and reading it throws. The next entry's turn
+// starts afresh, the command line's password first, and asks about that entry.
+TEST(PasswordChain, ATurnEndedWithoutAnAnswerLeavesNothingForTheNextEntry) {
+    ScriptedPrompt prompt;
+    prompt.answers = {Typed(L"typed")};
+    PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
+    EXPECT_EQ(chain.Next(L"cut.txt"), L"given");
+    chain.EndEntry();
+    EXPECT_EQ(Open(chain, {{L"next.txt", L"typed"}}), (Tries{{L"given", L"typed"}}));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].entry, L"next.txt");
+    EXPECT_FALSE(prompt.asked[0].lastWasWrong);
+}
+
+// A password that opened an entry and then let through data that failed its checks: the
+// entry's next turn tries the known passwords again (the reader rules out the bytes that
+// failed) and tells the person asked that the last password was wrong; later turns do not.
+TEST(PasswordChain, AfterAPasswordOpenedWronglyThePromptSaysTheLastWasWrong) {
+    ScriptedPrompt prompt;
+    prompt.answers = {Typed(L"collides"), Typed(L"right"), Typed(L"other")};
+    PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
+    EXPECT_EQ(Open(chain, {{L"1", L"collides"}}), (Tries{{L"collides"}}));
+    chain.OpenedWrongly();
+    EXPECT_EQ(Open(chain, {{L"1", L"right"}, {L"2", L"other"}}),
+              (Tries{{L"collides", L"right"}, {L"right", L"collides", L"other"}}));
+    ASSERT_EQ(prompt.asked.size(), 3u);
+    EXPECT_FALSE(prompt.asked[0].lastWasWrong);
+    EXPECT_TRUE(prompt.asked[1].lastWasWrong);
+    EXPECT_EQ(prompt.asked[1].entry, L"1");
+    EXPECT_FALSE(prompt.asked[2].lastWasWrong);
 }
 
 TEST(PasswordChain, ForgettingEmptiesTheStoreAndStopsTryingThem) {

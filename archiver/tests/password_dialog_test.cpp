@@ -9,6 +9,7 @@
 
 #include "archiver/password/password_dialog_ids.h"
 #include "archiver/password/password_prompt.h"
+#include "tests/support/box_watcher.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
@@ -31,6 +32,7 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
 
 // Shows the dialog for request and runs act on it once it is up; act must close it.
 PromptAnswer AskAndAct(const PromptRequest& request, Act act) {
+    const testing::ExpectedDialog ours(L"Password needed");
     currentAct = &act;
     const HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, ::GetCurrentThreadId());
     EXPECT_NE(hook, nullptr);

@@ -9,8 +9,9 @@
 #include "common/utf8.h"
 
 namespace tolvane::unpack {
+namespace {
 
-UnpackError DataError(DataFault fault) {
+UnpackError DataFaultWords(DataFault fault) {
     switch (fault) {
     case DataFault::Damaged: return UnpackError(L"its compressed data is damaged");
     case DataFault::EndsEarly: return UnpackError(L"its compressed data ends early");
@@ -28,9 +29,15 @@ UnpackError DataError(DataFault fault) {
                            L"not extracted");
     case DataFault::CrcMismatchDecrypted:
         return UnpackError(L"its CRC does not match: the password is wrong or the data damaged; not extracted");
+    case DataFault::EncryptedDataDamaged:
+        return UnpackError(L"its encrypted data is damaged or cut short (its padding is wrong); not extracted");
     }
     return UnpackError(L"its data cannot be read");
 }
+
+}  // namespace
+
+DataFaultError DataError(DataFault fault) { return DataFaultError(fault, DataFaultWords(fault).text()); }
 
 std::wstring UnsupportedMethodText(uint16_t method) {
     return L"uses compression method " + std::to_wstring(method) + L", which is not supported; not extracted";
@@ -44,6 +51,12 @@ std::wstring LockedText(Locked why) {
     case Locked::Cancelled: return L"is encrypted; the password prompt was cancelled";
     case Locked::UnknownEncryption: return L"uses an encryption that is not supported; not extracted";
     case Locked::AesWithoutItsField: return L"is AES-encrypted but lacks its AES extra field; not extracted";
+    case Locked::StrongForCertificates:
+        return L"is encrypted for certificate holders (PKWARE's strong encryption), which is not supported; "
+               L"not extracted";
+    case Locked::StrongWithoutAes:
+        return L"uses PKWARE's strong encryption with a cipher other than AES (3DES, RC2, RC4 or another), which is "
+               L"not supported; not extracted";
     }
     return L"is encrypted; not extracted";
 }

@@ -26,16 +26,39 @@ enum class DataFault {
     NoAuthenticationCode,      // an AES entry too short to hold its authentication code
     AuthenticationFailed,      // AES: the HMAC differs (damage, or a wrong password past the check value)
     CrcMismatchDecrypted,      // a decrypted entry's CRC differs (damage, or a wrong password past the check byte)
+    EncryptedDataDamaged,      // AES-CBC data not in whole blocks, or its padding wrong (PKWARE's strong encryption)
 };
 
-UnpackError DataError(DataFault fault);
+// A fault of an entry's data, as DataError makes it. The zip reader tells these apart from
+// failures of the target (a full disk, a name taken): after decryption, data that fails
+// may mean a wrong password that passed the check byte.
+class DataFaultError : public UnpackError {
+public:
+    DataFaultError(DataFault fault, std::wstring text) : UnpackError(std::move(text)), fault_(fault) {}
+    DataFault fault() const { return fault_; }
+
+private:
+    DataFault fault_;
+};
+
+DataFaultError DataError(DataFault fault);
 
 // The refusal for an entry whose method the archiver does not read.
 std::wstring UnsupportedMethodText(uint16_t method);
 
 // Why an encrypted entry stays locked: no source of passwords, none given opened it (with
-// nobody to ask), the user skipped the archive or cancelled, or an encryption not read.
-enum class Locked { NoPasswordSource, NoneOpens, Skipped, Cancelled, UnknownEncryption, AesWithoutItsField };
+// nobody to ask), the user skipped the archive or cancelled, or an encryption not read
+// (PKWARE's strong encryption is read with AES and a password only).
+enum class Locked {
+    NoPasswordSource,
+    NoneOpens,
+    Skipped,
+    Cancelled,
+    UnknownEncryption,
+    AesWithoutItsField,
+    StrongForCertificates,
+    StrongWithoutAes,
+};
 std::wstring LockedText(Locked why);
 // The whole archive's refusal when the user cancelled at the password prompt.
 UnpackError PromptCancelled();

@@ -18,12 +18,14 @@ bool StartsLikeZip(const InputFile& input) {
 
 }  // namespace
 
+bool IsZipInput(const InputFile& input) { return HasZipEndRecord(input) || StartsLikeZip(input); }
+
 Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, const UnpackOptions& options) {
     Report report;
     const std::wstring failure = FailureOf([&] {
         const InputFile input(inputPath);
         TargetFolder target(targetFolder);
-        if (HasZipEndRecord(input) || StartsLikeZip(input)) {
+        if (IsZipInput(input)) {
             ExtractZip(input, target, options, report);
         } else if (ExtractUuencoded(input, target, options, report) == 0) {
             throw UnpackError(L"the input is neither a zip archive nor a file holding uuencoded data");

@@ -46,17 +46,6 @@ private:
 
 }  // namespace
 
-std::optional<std::string> ParseBeginLine(std::string_view line) {
-    if (line.substr(0, 6) != "begin ") return std::nullopt;
-    size_t at = 6;
-    const size_t modeStart = at;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '7') ++at;
-    if (at == modeStart || at >= line.size() || line[at] != ' ') return std::nullopt;
-    const std::string_view name = TrimEnd(line.substr(at + 1));
-    if (name.empty()) return std::nullopt;
-    return std::string(name);
-}
-
 BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
     OutputBuffer out(writer);
     bool anyData = false;

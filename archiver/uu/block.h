@@ -1,5 +1,6 @@
 #pragma once
-// One uuencoded block: its begin and end lines, and its data lines decoded into a file.
+// One uuencoded block after its begin line (begin_line.h): its data lines decoded into a
+// file, up to its end line.
 
 #include <optional>
 #include <string>
@@ -9,10 +10,6 @@
 #include "archiver/uu/line_reader.h"
 
 namespace tolvane::unpack {
-
-// "begin", blank, octal mode, blank, name. Trailing blanks belong to the line, not the
-// name (editors and mailers add them). Gives the name's bytes.
-std::optional<std::string> ParseBeginLine(std::string_view line);
 
 enum class BlockEnd {
     Complete,

@@ -2,15 +2,19 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 
-#include "common/handles.h"
+#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/unpack.h"
+#include "archiver/unpack/unpack_error.h"
+#include "archiver/uu/begin_line.h"
+#include "archiver/uu/line_reader.h"
 
 namespace tolvane::unpack {
 namespace {
 
-constexpr size_t kBlockSize = 1 << 20;
-// A line longer than this is data, not a header or a begin line; only its start is looked at.
+// A line longer than this is data, not a header; only its start is looked at.
 constexpr size_t kLongestLine = 4096;
 // A report row names this many attachments at most, then how many more there are.
 constexpr size_t kMostNames = 20;
@@ -33,7 +37,7 @@ std::wstring Text(std::string_view bytes) {
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
@@ -47,34 +51,25 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// "begin 644 name": the mode is one to four octal digits, the name the rest of the line.
-bool BeginLineName(std::string_view line, std::string_view& name) {
-    if (line.substr(0, 6) != "begin ") return false;
-    size_t at = 6;
-    const size_t modeStart = at;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '7') ++at;
-    if (at == modeStart || at - modeStart > 4 || at >= line.size() || line[at] != ' ') return false;
-    name = Trimmed(line.substr(at + 1));
-    return !name.empty();
-}
-
 class LabelReader {
 public:
     void Line(std::string_view line) {
-        line = line.substr(0, kLongestLine);
-        if (inSubject_ && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        const std::string_view start = line.substr(0, kLongestLine);
+        if (inSubject_ && !start.empty() && (start.front() == ' ' || start.front() == '\t')) {
             subject_ += ' ';
-            subject_ += Trimmed(line);
+            subject_ += Trimmed(start);
             return;
         }
         inSubject_ = false;
-        std::string_view name;
-        if (BeginLineName(line, name)) {
-            if (label_.attachments.size() < kMostNames) label_.attachments.push_back(Text(name));
-            ++names_;
+        if (const std::optional<uu::BeginLine> begin = uu::ParseBeginLine(line)) {
+            // A block without a name is reported by the decoder as such; there is nothing to list.
+            if (!begin->name.empty()) {
+                if (label_.attachments.size() < kMostNames) label_.attachments.push_back(Text(begin->name));
+                ++names_;
+            }
             seenBegin_ = true;
-        } else if (!seenBegin_ && subject_.empty() && StartsWithNoCase(line, "subject:")) {
-            subject_ = Trimmed(line.substr(8));
+        } else if (!seenBegin_ && subject_.empty() && StartsWithNoCase(start, "subject:")) {
+            subject_ = Trimmed(start.substr(8));
             inSubject_ = true;
         }
     }
@@ -96,32 +91,18 @@ private:
 }  // namespace
 
 InputLabel ReadInputLabel(const std::wstring& path) {
-    const FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return {};
-    LabelReader reader;
-    std::string block(kBlockSize, '\0');
-    std::string carried;
-    bool first = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) || got == 0) break;
-        std::string_view rest(block.data(), got);
-        if (first && rest.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return {};
-        first = false;
-        for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-            if (carried.empty()) {
-                reader.Line(rest.substr(0, end));
-            } else {
-                carried.append(rest.substr(0, end));
-                reader.Line(carried);
-                carried.clear();
-            }
-        }
-        if (carried.size() < kLongestLine) carried.append(rest.substr(0, kLongestLine - carried.size()));
+    try {
+        const InputFile input(path);
+        if (IsZipInput(input)) return {};
+        // The decoder's own reader, so the lines looked at are the ones it decodes.
+        LineReader reader(input);
+        LabelReader label;
+        std::string_view line;
+        while (reader.Next(line)) label.Line(line);
+        return label.Take();
+    } catch (const UnpackError&) {
+        return {};  // the report goes on without a label
     }
-    if (!carried.empty()) reader.Line(carried);
-    return reader.Take();
 }
 
 }  // namespace tolvane::unpack

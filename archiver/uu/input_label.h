@@ -14,7 +14,8 @@ struct InputLabel {
     std::vector<std::wstring> attachments;
 };
 
-// Nothing for a zip archive (it starts with a local header) or a file that cannot be read.
+// Nothing for a zip archive or a file that cannot be read. The lines and begin lines are
+// the uudecoder's (line_reader.h, begin_line.h): the names listed are the blocks it took.
 InputLabel ReadInputLabel(const std::wstring& path);
 
 }  // namespace tolvane::unpack

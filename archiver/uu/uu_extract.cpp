@@ -8,6 +8,7 @@
 #include "archiver/unpack/failure_text.h"
 #include "archiver/output/name_bytes.h"
 #include "archiver/output/open_target.h"
+#include "archiver/uu/begin_line.h"
 #include "archiver/uu/block.h"
 #include "archiver/uu/line_reader.h"
 
@@ -43,10 +44,10 @@ public:
         for (;;) {
             std::optional<std::string> name;
             if (carried) {
-                name = ParseBeginLine(*carried);
+                name = BlockName(*carried);
                 carried.reset();
             } else if (reader_.Next(line)) {
-                name = ParseBeginLine(line);
+                name = BlockName(line);
             } else {
                 break;
             }
@@ -58,6 +59,13 @@ public:
     }
 
 private:
+    // The name's bytes when line begins a block.
+    static std::optional<std::string> BlockName(std::string_view line) {
+        const std::optional<uu::BeginLine> begin = uu::ParseBeginLine(line);
+        if (!begin) return std::nullopt;
+        return std::string(begin->name);
+    }
+
     void Block(const std::wstring& givenName, std::optional<std::string>& stopLine) {
         const std::wstring name(WithoutFolderPart(givenName));
         const CheckedName checked = CheckEntryName(name);

@@ -1,5 +1,6 @@
 #include "archiver/zip/entry_unlock.h"
 
+#include "archiver/crypto/strong_header.h"
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/zip/entry_bytes.h"
 #include "archiver/password/password_source.h"
@@ -8,12 +9,12 @@ namespace tolvane::unpack {
 namespace {
 
 constexpr uint16_t kAesMethod = 99;
-constexpr uint16_t kStrongEncryptionFlag = 0x0040;
 
-// The encoding of password whose check passes, if any.
+// The encoding of password whose check passes, if any, other than ruledOut.
 std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                           const std::wstring& password) {
+                                           const std::wstring& password, const std::string* ruledOut) {
     for (std::string& encoded : PasswordEncodings(password)) {
+        if (ruledOut && encoded == *ruledOut) continue;
         EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
         try {
             MakeDecryptor(bytes, cipher, encoded);
@@ -23,6 +24,35 @@ std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntr
     }
     return std::nullopt;
 }
+
+// What the 0x0017 field says is enough to refuse an entry before any password is asked
+// for it; the decryption header before the data has the last word (strong_header.h).
+std::variant<EntryEncryption, Locked> StrongEncryptionOf(const ZipEntry& entry) {
+    if (entry.strongAlgorithm == 0) return Locked::UnknownEncryption;  // no field: 7-Zip refuses such entries too
+    if (entry.strongFlags & kStrongCertificates) return Locked::StrongForCertificates;
+    if (StrongAesKeySize(entry.strongAlgorithm) == 0) return Locked::StrongWithoutAes;
+    EntryEncryption encryption;
+    encryption.cipher.cipher = Cipher::StrongAes;
+    encryption.cipher.crc = entry.crc;
+    encryption.cipher.size = entry.uncompressedSize;
+    encryption.method = entry.method;
+    return encryption;
+}
+
+// An entry's turn in the chain of passwords, ended however Unlock leaves: a password
+// opened the entry, none was left, or the entry's encryption could not be read (a header
+// cut short, a CNG failure). A turn left open would make the next entry's passwords count
+// as tried already.
+class EntryTurn {
+public:
+    explicit EntryTurn(PasswordSource& passwords) : passwords_(passwords) {}
+    EntryTurn(const EntryTurn&) = delete;
+    EntryTurn& operator=(const EntryTurn&) = delete;
+    ~EntryTurn() { passwords_.EndEntry(); }
+
+private:
+    PasswordSource& passwords_;
+};
 
 Locked LockedBy(PasswordStop stop) {
     switch (stop) {
@@ -37,7 +67,7 @@ Locked LockedBy(PasswordStop stop) {
 }  // namespace
 
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
-    if (entry.flags & kStrongEncryptionFlag) return Locked::UnknownEncryption;
+    if (entry.flags & kStrongEncryptionFlag) return StrongEncryptionOf(entry);
     EntryEncryption encryption;
     if (entry.method != kAesMethod) {
         encryption.cipher = {Cipher::ZipCrypto, ZipCryptoCheckByte(entry.flags, entry.crc, entry.dosTime), 0};
@@ -53,10 +83,12 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
 }
 
 std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords) {
+                                         const EntryEncryption& encryption, PasswordSource* passwords,
+                                         const std::string* ruledOut) {
     if (!passwords) return Locked::NoPasswordSource;
+    const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate);
+        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate, ruledOut);
         passwords->Opened(opening.has_value());
         if (opening) return std::move(*opening);
     }

@@ -26,8 +26,11 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry);
 
 // Asks passwords until one passes the entry's check value or check byte and gives its
 // bytes; else says why the entry stays locked. Throws UnpackError when the entry's
-// encryption header cannot be read or CNG fails.
+// encryption header cannot be read or CNG fails. ruledOut: bytes that opened the entry
+// before and turned out wrong, not to be taken again (the same password in another
+// encoding may still be the one).
 std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords);
+                                         const EntryEncryption& encryption, PasswordSource* passwords,
+                                         const std::string* ruledOut = nullptr);
 
 }  // namespace tolvane::unpack

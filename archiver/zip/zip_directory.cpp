@@ -114,6 +114,25 @@ std::optional<uint64_t> FindEndRecord(const InputFile& input) {
     return std::nullopt;
 }
 
+// From version 6.2 of the format the zip64 end record may go on to say how the central
+// directory is compressed and encrypted (PKWARE's central directory encryption, which
+// also masks the names and sizes in the local headers): no such directory is read here.
+void RefuseEncryptedDirectory(const InputFile& input, uint64_t at, uint64_t recordSize, uint16_t versionNeeded) {
+    // Method, compressed and original sizes, cipher, key bits, flags, hash id and length.
+    constexpr size_t kVersion2Size = 2 + 8 + 8 + 2 + 2 + 2 + 2 + 2;
+    constexpr uint64_t kVersion1Size = kZip64EndRecordSize - 12;  // the size field counts from after itself
+    if ((versionNeeded & 0xFF) < 62 || recordSize < kVersion1Size + kVersion2Size) return;
+    unsigned char fields[kVersion2Size];
+    if (!input.ReadAt(at + kZip64EndRecordSize, fields, sizeof fields)) return;
+    FieldReader version2(fields, sizeof fields);
+    const uint16_t method = version2.U16();
+    version2.Skip(8 + 8);
+    if (version2.U16() != 0)
+        throw UnpackError(L"its directory is encrypted (PKWARE's central directory encryption), which is not "
+                          L"supported; nothing extracted");
+    if (method != 0) throw UnpackError(L"its directory is compressed, which is not supported; nothing extracted");
+}
+
 void ReadZip64End(const InputFile& input, EndRecord& end) {
     if (end.position < kZip64LocatorSize) return;
     unsigned char locator[kZip64LocatorSize];
@@ -133,7 +152,12 @@ void ReadZip64End(const InputFile& input, EndRecord& end) {
             throw UnpackError(L"the archive's zip64 end record is missing");
     }
     FieldReader zip64(record, sizeof record);
-    zip64.Skip(4 + 8 + 2 + 2 + 4 + 4);
+    zip64.Skip(4);
+    const uint64_t recordSize = zip64.U64();
+    zip64.Skip(2);
+    const uint16_t versionNeeded = zip64.U16();
+    zip64.Skip(4 + 4);
+    RefuseEncryptedDirectory(input, at, recordSize, versionNeeded);
     const uint64_t onThisDisk = zip64.U64();
     end.entryCount = zip64.U64();
     // The 16-bit fields of the classic record then say 0xFFFF, or the same count.
@@ -220,6 +244,12 @@ ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCo
             field.Skip(2);
             entry.aesStrength = static_cast<uint8_t>(field.Bytes(1)[0]);
             entry.aesMethod = field.U16();
+        } else if (id == 0x0017 && size >= 8) {  // PKWARE's strong encryption: format, cipher, key bits, flags
+            if (field.U16() == 2) {
+                entry.strongAlgorithm = field.U16();
+                field.Skip(2);
+                entry.strongFlags = field.U16();
+            }
         } else if (id == 0x7075 && size >= 5) {  // Info-ZIP Unicode path: version, CRC of the header name, UTF-8
             const uint8_t version = static_cast<uint8_t>(field.Bytes(1)[0]);
             const uint32_t nameCrc = field.U32();

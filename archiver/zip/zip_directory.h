@@ -34,6 +34,10 @@ struct ZipEntry {
     uint16_t aesVersion = 0;
     uint8_t aesStrength = 0;
     uint16_t aesMethod = 0;
+    // From PKWARE's strong encryption field (0x0017, central header only): the cipher's id
+    // (0 without the field) and the processing flags (password, certificates).
+    uint16_t strongAlgorithm = 0;
+    uint16_t strongFlags = 0;
 
     bool IsEncrypted() const { return (flags & 0x0001) != 0; }
     bool IsFolder() const;

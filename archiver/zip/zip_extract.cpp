@@ -19,6 +19,7 @@
 #include "archiver/unpack/worker_pool.h"
 #include "archiver/zip/zip_directory.h"
 #include "archiver/zip/entry_unlock.h"
+#include "archiver/password/password_source.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -152,6 +153,81 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }
 
+// What a wrong password that passed the check byte (1 in 256 do) or AES's check value
+// (1 in 65536) makes of an entry: garbage, which breaks its method's rules, ends early or
+// late, or fails the CRC or the authentication code.
+bool MayBeWrongPassword(DataFault fault) {
+    switch (fault) {
+    case DataFault::Damaged:
+    case DataFault::EndsEarly:
+    case DataFault::PastDeclaredSize:
+    case DataFault::ShorterThanDeclared:
+    case DataFault::CrcMismatchDecrypted:
+    case DataFault::AuthenticationFailed: return true;
+    default: return false;
+    }
+}
+
+// How extracting one file went: a failure's text, and whether it may be the password's.
+struct Outcome {
+    std::optional<std::wstring> failure;
+    bool passwordDoubted = false;
+};
+
+Outcome ExtractOne(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
+                   const UnpackOptions& options, Workspace& workspace, const PlannedEntry* earlierOnPath) {
+    Outcome outcome;
+    std::wstring failure = FailureOf([&] {
+        if (earlierOnPath && !options.overwrite)
+            throw UnpackError(L"the entry " + earlierOnPath->entry->name +
+                              L" was extracted to the same path; not overwritten");
+        try {
+            ExtractFile(input, planned, target, options, workspace);
+        } catch (const DataFaultError& error) {
+            // Strong encryption's check (the random data's padding and the check data's
+            // CRC-32) lets no wrong password through: its failures are the data's.
+            outcome.passwordDoubted = planned.encryption && planned.encryption->cipher.cipher != Cipher::StrongAes &&
+                                      MayBeWrongPassword(error.fault());
+            throw;
+        }
+    });
+    if (!failure.empty()) outcome.failure = std::move(failure);
+    return outcome;
+}
+
+// Whether an entry written after files[i] went to its path: it is there to stay, since the
+// last entry of a path wins.
+bool LaterOnPathWritten(const Plan& plan, const std::vector<Outcome>& outcomes, size_t i) {
+    for (const std::vector<size_t>& job : plan.jobs) {
+        const auto at = std::find(job.begin(), job.end(), i);
+        if (at == job.end()) continue;
+        return std::any_of(at + 1, job.end(), [&](size_t later) { return !outcomes[later].failure; });
+    }
+    return false;
+}
+
+// Entries whose data failed after a password opened them get one more turn of passwords,
+// that password ruled out, and are extracted again, here, one after the other: a prompt
+// may come. Whatever the second turn gives is the entry's last word, so a person is asked
+// once more at most; an entry no other password opens keeps its first failure.
+void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolder& target, const UnpackOptions& options,
+                           std::vector<Outcome>& outcomes) {
+    PasswordSource* const passwords = options.passwords;
+    std::optional<Workspace> workspace;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        if (!outcomes[i].passwordDoubted || !passwords || LaterOnPathWritten(plan, outcomes, i)) continue;
+        PlannedEntry& planned = plan.files[i];
+        passwords->OpenedWrongly();
+        std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+        const std::wstring failure = FailureOf(
+            [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.password); });
+        if (!failure.empty() || std::holds_alternative<Locked>(unlocked)) continue;
+        planned.password = std::get<std::string>(std::move(unlocked));
+        if (!workspace) workspace.emplace();
+        outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
+    }
+}
+
 // Folder times go last: writing files into a folder changes its time.
 void StampFolder(const std::wstring& path, const FILETIME& modified) {
     FileHandle folder(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -168,7 +244,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
     for (const std::wstring& damage : directory.damage) report.ArchiveDamaged(damage);
-    const Plan plan = MakePlan(input, directory, options.passwords, report);
+    Plan plan = MakePlan(input, directory, options.passwords, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
         throw UnpackError(L"its contents need " + SizeText(plan.totalSize) + L" but the target folder's drive has only " +
@@ -179,30 +255,23 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
         if (!failure.empty()) report.Failed(folder.entry->name, failure);
     }
     // Folders are made here, one after the other, so the workers only create files.
-    std::vector<std::optional<std::wstring>> failures(plan.files.size());
+    std::vector<Outcome> outcomes(plan.files.size());
     for (size_t i = 0; i < plan.files.size(); ++i) {
         std::wstring failure = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
-        if (!failure.empty()) failures[i] = std::move(failure);
+        if (!failure.empty()) outcomes[i].failure = std::move(failure);
     }
     ForEachInParallel(plan.jobs.size(), [&](size_t job, Workspace& workspace) {
         const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
         for (const size_t i : plan.jobs[job]) {
-            if (failures[i]) continue;
-            std::wstring failure = FailureOf([&] {
-                if (written && !options.overwrite)
-                    throw UnpackError(L"the entry " + written->entry->name +
-                                      L" was extracted to the same path; not overwritten");
-                ExtractFile(input, plan.files[i], target, options, workspace);
-            });
-            if (failure.empty())
-                written = &plan.files[i];
-            else
-                failures[i] = std::move(failure);
+            if (outcomes[i].failure) continue;
+            outcomes[i] = ExtractOne(input, plan.files[i], target, options, workspace, written);
+            if (!outcomes[i].failure) written = &plan.files[i];
         }
     });
+    RetryDoubtedPasswords(input, plan, target, options, outcomes);
     for (size_t i = 0; i < plan.files.size(); ++i) {
-        if (failures[i])
-            report.Failed(plan.files[i].entry->name, *failures[i]);
+        if (outcomes[i].failure)
+            report.Failed(plan.files[i].entry->name, *outcomes[i].failure);
         else
             ++report.extracted;
     }

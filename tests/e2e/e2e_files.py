@@ -11,8 +11,8 @@ INPUT names some of the inputs (all of INPUTS when none is named; those of EXTRA
 DAMAGED only when named); the files to leave alone are always written. A damaged input
 gives nothing; after RUNS runs over the same damaged inputs, `report` expects the report
 window to hold RUNS rows for each, each with its reason, and no other row. A uuencoded
-input reaches the archiver as a temporary copy (EXT....uue): its row is known by the
-message's subject and attachment names.
+input reaches the archiver as a temporary copy (EXT....uue): its row names the message,
+with the copy's name beside it, and its subject and attachment names.
 
 Inputs: zip archives whose names end in zip in several letter cases, saved news messages
 with uuencoded attachments (CR LF and LF line ends, two attachments in one), and files that
@@ -192,9 +192,10 @@ def check_report(runs, source, names, lines):
     for name, (_, reason) in expected.items():
         if name == "cut-short.nws":
             mine = [r for r in rows if CUT_SHORT_LABEL in r[1]]
-            bad = [r for r in mine if not r[0].split("\\")[-1].upper().startswith("EXT")]
+            shown = source + "\\" + name + " (temporary copy EXT"
+            bad = [r for r in mine if not (r[0].startswith(shown) and r[0].upper().endswith(".UUE)"))]
             if bad:
-                problems.append(f"{name}: a row not for the temporary copy: {bad}")
+                problems.append(f"{name}: a row that does not name the message and its temporary copy: {bad}")
         else:
             mine = [r for r in rows if r[0] == source + "\\" + name]
         if len(mine) != runs:

@@ -12,16 +12,16 @@
 # WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs; in the virtual machine it
 # starts as a copy of the one made with the guest's image.
 #
-# The guest's image is made once from Debian's packages (as root, by tests/vm/make-image.sh)
-# and kept in WIN32_BUILD_DIR/vm until its scripts change. Every run of the test boots it
+# The guest's image is made once per machine from Debian's packages (as root, by
+# tests/vm/make-image.sh) and kept until its scripts change (tests/vm/vm-lib.sh says where;
+# its making has a limit of its own). Every run of the test boots it
 # afresh from that image (changes to its disk are dropped), and stops it in a trap.
 # TOLVANE_WIN32_RUNS_HERE=no takes the virtual machine on any host; TOLVANE_VM_ACCEL=kvm
 # uses KVM (see tests/vm/vm-lib.sh). Exits 77 (ctest: skipped) when 32-bit code can be run neither way.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-limit=540         # seconds for the checks natively, and for the guest's whole run
-image_limit=1080  # seconds for making the guest's image
+limit=540  # seconds for the checks natively, and for the guest's whole run
 
 say() { echo "shipped: $*"; }
 skip() { say "SKIPPED: $*"; exit 77; }
@@ -40,6 +40,8 @@ checks() {
   [ "$(pe_machine "$e2e_driver")" != 014c ] || e2e_wine=/usr/lib/wine/wine
   e2e_tag=shipped
   . "$here/e2e-lib.sh"
+  . "$root/scripts/within.sh"
+  within_tag=shipped
   say "32-bit programs run $how"
   for exe in Tolvane.exe Winzip32.exe; do
     [ -f "$dist/$exe" ] || fail "no $dist/$exe: build the win32 preset"
@@ -53,7 +55,7 @@ checks() {
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   wineserver -p >/dev/null 2>&1 </dev/null &
-  "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
+  within 300 "wineboot (Wine's services)" "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
   say "prefix ready after $((SECONDS - step)) s"
 
   rm -rf "$work"
@@ -185,13 +187,9 @@ in_vm() {
   . "$root/tests/vm/vm-lib.sh"
   trap 'vm_stop; say "took $((SECONDS - started)) s"' EXIT
   step=$SECONDS
-  image="$build32/vm/image-$(vm_key)"
-  if [ ! -f "$image/ready" ]; then
-    [ "$(id -u)" -eq 0 ] || skip "this host does not run i386 code, and making the guest's image needs root"
-    say "making the guest's image in $build32/vm (Debian 12 from the host's mirror)"
-  fi
-  timeout -k 10 "$image_limit" bash -c '. "$1"; vm_image "$2"' _ "$root/tests/vm/vm-lib.sh" "$build32" >/dev/null ||
-    { say "FAILED: the guest's image could not be made"; exit 1; }
+  image=$(vm_image) || status=$?
+  [ "$status" -ne 77 ] || skip "this host does not run i386 code, and no image of the guest can be had here"
+  [ "$status" -eq 0 ] || { say "FAILED: the guest's image could not be made"; exit 1; }
   say "image ready after $((SECONDS - step)) s: $image"
 
   accel=$(vm_accel)

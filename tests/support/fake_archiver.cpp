@@ -1,13 +1,17 @@
 // A stand-in archiver for tests. It appends what it was started with (command line,
-// working folder, show flags) to the file named by TOLVANE_FAKE_ARCHIVER_LOG, one record
+// working folder, show flags, the input's origin in its environment: common/input_origin.h)
+// to the file named by TOLVANE_FAKE_ARCHIVER_LOG, one record
 // of UTF-8 lines per start, and exits with the code in TOLVANE_FAKE_ARCHIVER_EXIT (0 when unset).
 // With TOLVANE_FAKE_ARCHIVER_UNPACK set, it "unpacks" its last argument: it writes a small
-// file named after it, with ".out" added, into its working folder.
+// file named after it, with ".out" added, into its working folder. With
+// TOLVANE_FAKE_ARCHIVER_BOX set, it first shows that text in a message box and waits for
+// an answer, as an archiver that has something to say does.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
+#include "common/input_origin.h"
 #include "common/utf8.h"
 
 using tolvane::Utf8;
@@ -33,6 +37,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     record += "cwd=" + Utf8(std::wstring(cwd, cwdLength)) + "\n";
     record += "flags=" + std::to_string(startup.dwFlags) + "\n";
     record += "show=" + std::to_string(startup.wShowWindow) + "\n";
+    record += "inputcopy=" + Utf8(Env(tolvane::kInputCopyVariable)) + "\n";
+    record += "inputoriginal=" + Utf8(Env(tolvane::kInputOriginalVariable)) + "\n";
+
+    const std::wstring box = Env(L"TOLVANE_FAKE_ARCHIVER_BOX");
+    if (!box.empty()) ::MessageBoxW(nullptr, box.c_str(), L"fake_archiver", MB_OK | MB_ICONINFORMATION);
 
     const std::wstring log = Env(L"TOLVANE_FAKE_ARCHIVER_LOG");
     if (!log.empty()) {

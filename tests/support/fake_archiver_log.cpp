@@ -42,6 +42,8 @@ std::vector<FakeArchiverRun> ParseFakeArchiverLog(const std::string& utf8) {
         if (key == "cwd") runs.back().workDir = Wide(value);
         if (key == "flags") runs.back().flags = static_cast<DWORD>(std::stoul(value));
         if (key == "show") runs.back().show = std::stoi(value);
+        if (key == "inputcopy") runs.back().inputCopy = Wide(value);
+        if (key == "inputoriginal") runs.back().inputOriginal = Wide(value);
     }
     return runs;
 }

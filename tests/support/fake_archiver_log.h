@@ -15,6 +15,8 @@ struct FakeArchiverRun {
     std::wstring workDir;
     DWORD flags = 0;
     int show = -1;
+    std::wstring inputCopy;      // TOLVANE_INPUT_COPY, empty when unset
+    std::wstring inputOriginal;  // TOLVANE_INPUT_ORIGINAL, empty when unset
 
     // The command line split the way the C runtime splits it.
     std::vector<std::wstring> Arguments() const;

@@ -91,11 +91,10 @@ std::wstring ProgramDir() {
 
 std::wstring SiblingProgram(std::wstring_view fileName) { return JoinPath(ProgramDir(), fileName); }
 
-MessageRecorder::MessageRecorder() {
-    SetMessageSink([this](const Message& message) { messages_.push_back(message); });
-}
+MessageRecorder::MessageRecorder()
+    : earlier_(SetMessageSink([this](const Message& message) { messages_.push_back(message); })) {}
 
-MessageRecorder::~MessageRecorder() { SetMessageSink(nullptr); }
+MessageRecorder::~MessageRecorder() { SetMessageSink(std::move(earlier_)); }
 
 std::vector<std::wstring> MessageRecorder::texts() const {
     std::vector<std::wstring> texts;

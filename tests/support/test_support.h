@@ -40,7 +40,8 @@ std::vector<std::wstring> ListDir(const std::wstring& folder);
 std::wstring ProgramDir();
 std::wstring SiblingProgram(std::wstring_view fileName);
 
-// Takes over the message boxes while it lives and keeps what would have been shown.
+// Takes over the message boxes while it lives and keeps what would have been shown; puts
+// back what had them before (in a test program, a sink that fails the running test).
 class MessageRecorder {
 public:
     MessageRecorder();
@@ -53,6 +54,7 @@ public:
 
 private:
     std::vector<Message> messages_;
+    MessageSink earlier_;
 };
 
 using tolvane::Utf8;

@@ -11,6 +11,8 @@ mkdir -p "$template"
 echo "guest: i386 code runs here: $(bash "$root/scripts/i386-native.sh")"
 . "$root/scripts/wine-env.sh" "$template"
 . "$root/scripts/xvfb.sh"
+. "$root/scripts/within.sh"
+within_tag=guest
 trap 'wineserver -k >/dev/null 2>&1 || true; stop_private_xvfb' EXIT
 start_private_xvfb
 started=$SECONDS
@@ -18,14 +20,14 @@ bash "$root/scripts/wine-prefix.sh" "$template"
 # Under software emulation wineboot outlasts the five minutes the first process waits for it,
 # and every later start finds the prefix still to be brought up to date. Done once more here,
 # to the end (wineserver -w: until every process of it is gone), later starts find it done.
-/usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 </dev/null
-wineserver -w
+within 600 "wineboot -u" /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 </dev/null
+within 600 "wineserver -w (after wineboot -u)" wineserver -w
 # wineboot makes the 32-bit part (syswow64) in a 32-bit process of its own; where that does
 # not finish, 32-bit programs that use user32 cannot load it (status c0000135). A 32-bit
 # reg.exe, which does, proves the part is whole before the image is kept.
 status=0
-/usr/lib/wine/wine 'C:\windows\syswow64\reg.exe' query 'HKCU\Software\Wine\Explorer' >/dev/null 2>&1 </dev/null ||
-  status=$?
+within 120 "a 32-bit reg.exe" /usr/lib/wine/wine 'C:\windows\syswow64\reg.exe' query 'HKCU\Software\Wine\Explorer' \
+  >/dev/null 2>&1 </dev/null || status=$?
 if [ "$status" -ne 0 ]; then
   echo "guest: FAILED: a 32-bit program does not start in the new prefix (exit code $status);" \
     "$(ls "$WINEPREFIX/drive_c/windows/syswow64" | wc -l) files in its syswow64"

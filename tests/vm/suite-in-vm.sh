@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# suite-in-vm.sh WIN32_BUILD_DIR [CTEST_ARGS...]: the 32-bit build's whole test suite (its
-# ctest tests, with their wrappers and fixtures, as the 64-bit build runs them on this host)
-# run inside the test guest, for hosts that do not run i386 code themselves: the build users
-# get is then the build the tests prove. The guest's image is made when missing (as root;
-# see make-image.sh) and booted afresh; its changes are dropped when it stops.
-# Prints how the time went: image, boot, prefix, tests. Exits with ctest's status, or 77
-# when the guest cannot be had here.
+# suite-in-vm.sh WIN32_BUILD_DIR [CTEST_ARGS...]: the 32-bit build's test suite run inside the
+# test guest, for hosts that do not run i386 code themselves: the build users get is then the
+# build the tests prove. With no CTEST_ARGS, the whole suite (about 50 minutes of a two-core
+# machine under software emulation: for a release, or a change to code that depends on the
+# build's width); scripts/test.sh passes "-L width", the tests that prove what differs between
+# the 32-bit and the 64-bit build, within ten minutes.
+# The tests that run no Windows program (label no-wine: the fixtures made by the host's tools,
+# the checks of the built files) run here on the host first, natively; the guest runs the
+# rest. The guest's image is made when missing (as root; see vm-lib.sh) and booted afresh; its
+# changes are dropped when it stops.
+# Prints how the time went: image, host tests, boot, prefix, tests. Exits with ctest's status,
+# or 77 when the guest cannot be had here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-limit=3600        # seconds for the guest's whole run
-image_limit=1200  # seconds for making the guest's image
+limit=${TOLVANE_VM_SUITE_LIMIT:-3600}  # seconds for the guest's whole run
 say() { echo "suite-in-vm: $*"; }
 
 if [ "${1:-}" = --guest ]; then
@@ -25,8 +29,9 @@ if [ "${1:-}" = --guest ]; then
   say "prefix ready after $((SECONDS - step)) s"
   step=$SECONDS
   status=0
-  bash "$root/scripts/wine-session.sh" "$build" ctest --test-dir "$build" --output-on-failure -j 2 "$@" ||
-    status=$?
+  # The fixtures were made on the host: no setup test runs again here (-FS).
+  TOLVANE_SESSION_LIMIT=$((limit - 120)) bash "$root/scripts/wine-session.sh" "$build" \
+    ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900 -LE no-wine -FS . "$@" || status=$?
   say "tests ran for $((SECONDS - step)) s"
   exit "$status"
 fi
@@ -41,14 +46,17 @@ trap 'vm_stop; say "took $((SECONDS - started)) s"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-image="$build/vm/image-$(vm_key)"
-if [ ! -f "$image/ready" ]; then
-  [ "$(id -u)" -eq 0 ] || { say "SKIPPED: making the guest's image needs root"; exit 77; }
-  say "making the guest's image in $build/vm (Debian 12 from the host's mirror)"
-fi
-timeout -k 10 "$image_limit" bash -c '. "$1"; vm_image "$2"' _ "$here/vm-lib.sh" "$build" >/dev/null ||
-  { say "FAILED: the guest's image could not be made"; exit 1; }
-say "image ready after $((SECONDS - started)) s"
+status=0
+image=$(vm_image) || status=$?
+[ "$status" -ne 77 ] || { say "SKIPPED: no image of the guest can be had here"; exit 77; }
+[ "$status" -eq 0 ] || { say "FAILED: the guest's image could not be made"; exit 1; }
+say "image ready after $((SECONDS - started)) s: $image"
+
+# What needs no Windows program runs here, natively: the guest would take minutes over it.
+step=$SECONDS
+host_status=0
+ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600 -L no-wine || host_status=$?
+say "the tests that run no Windows program ran here for $((SECONDS - step)) s"
 
 accel=$(vm_accel)
 case "$accel" in *kvm*) accel=KVM ;; *) accel=TCG ;; esac
@@ -56,13 +64,12 @@ mkdir -p "$build/vm/runs"
 job="$build/vm/runs/suite.sh"
 console="$build/vm/runs/suite.console"
 {
-  printf '#!/bin/bash\nexec bash %q --guest %q' "$here/suite-in-vm.sh" "$build"
+  printf '#!/bin/bash\nexport TOLVANE_VM_SUITE_LIMIT=%q\nexec bash %q --guest %q' "$limit" "$here/suite-in-vm.sh" "$build"
   printf ' %q' "$@"
   printf '\n'
 } >"$job"
 step=$SECONDS
-say "booting the guest (qemu-system-x86_64, $accel) to run the tests of $build"
-status=0
+say "booting the guest (qemu-system-x86_64, $accel) to run the tests of $build${*:+ ($*)}"
 # The console is shown as it fills, so a long run is seen to move. Both run in the
 # background, where a signal's trap does not wait for them.
 vm_pidfile="$console.pid"
@@ -77,4 +84,5 @@ wait "$run" || status=$?
 run=
 wait "$shown" || true
 say "guest ran for $((SECONDS - step)) s"
+[ "$status" -ne 0 ] || status=$host_status
 exit "$status"

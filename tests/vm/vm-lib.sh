@@ -3,8 +3,9 @@
 # opened, else in software), the project folder is shared over 9p at the same path as here,
 # a job script runs inside and its output comes back on the serial console.
 #
-#   vm_image BUILD_DIR       the guest's image folder, made by make-image.sh when missing or
-#                            when the scripts it is made from changed (printed: the folder)
+#   vm_image                 the guest's image folder, made by make-image.sh when missing or
+#                            when the files it is made from changed (printed: the folder).
+#                            Returns 77 when it is missing and cannot be made here (no root).
 #   vm_run IMAGE_DIR SHARE JOB CONSOLE LIMIT [writable]
 #                            boots the guest, runs JOB (a script inside SHARE) and returns its
 #                            exit status; the console output is kept in CONSOLE. Within LIMIT
@@ -15,29 +16,52 @@ vm_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 vm_root=$(cd "$vm_here/../.." && pwd)
 vm_qemu_pid= vm_pidfile=
 
-# The files the image is made from (the prefix in it: by wine-prefix.sh); a change to any of
-# them makes a new image.
+# Images are kept per machine, outside any checkout, so every clone and build folder of the
+# project shares them: made once (about 7 minutes), then each run only boots one.
+# TOLVANE_VM_IMAGES puts them elsewhere.
+vm_images=${TOLVANE_VM_IMAGES:-/var/cache/tolvane/vm}
+# Seconds for making an image: debootstrap, the packages, the first boot that makes the
+# Wine prefix. About 7 minutes on two cores, three times that on a busy machine; past the
+# limit the making stops and fails.
+vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-2400}
+
+# The files the image is made from (the prefix in it: by wine-prefix.sh and the scripts it
+# sources); a change to any of them makes a new image.
 vm_key() {
   (cd "$vm_root" && cat tests/vm/make-image.sh tests/vm/guest-packages.txt tests/vm/guest-init.sh \
-    tests/vm/guest-prepare.sh scripts/wine-prefix.sh) |
+    tests/vm/guest-prepare.sh scripts/wine-prefix.sh scripts/wine-env.sh scripts/within.sh scripts/xvfb.sh) |
     sha256sum | cut -c1-16
 }
 
 vm_image() {
-  local vm="$1/vm" key dir
-  key=$(vm_key)
-  dir="$vm/image-$key"
-  if [ ! -f "$dir/ready" ]; then
-    mkdir -p "$vm"
-    # One maker at a time; a second run waits for the first one's image.
-    (
-      flock -w 1800 9 || exit 1
-      [ -f "$dir/ready" ] && exit 0
-      # Images made from older scripts are of no further use.
-      rm -rf "$vm"/image-*
-      bash "$vm_here/make-image.sh" "$dir" >&2
-    ) 9>"$vm/lock" || return 1
+  local dir status=0
+  dir="$vm_images/image-$(vm_key)"
+  if [ -f "$dir/ready" ]; then
+    touch "$dir"  # last used: the images kept are the ones in use
+    echo "$dir"
+    return 0
   fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "vm: no image at $dir, and making one needs root (debootstrap, chroot)" >&2
+    return 77
+  fi
+  mkdir -p "$vm_images"
+  echo "vm: making the guest's image in $dir (Debian 12 from the host's mirror; limit $vm_image_limit s)" >&2
+  (
+    # One maker at a time; a run that comes second waits for the first one's image.
+    flock -w "$vm_image_limit" 9 ||
+      { echo "vm: FAILED: another run has been making an image for over $vm_image_limit s ($vm_images/lock)"; exit 1; }
+    [ -f "$dir/ready" ] && exit 0
+    # A making that was stopped left its folder; of the older images, the two last used stay
+    # (other checkouts may be on other versions of the scripts).
+    rm -rf "$vm_images"/image-*.making
+    ls -dt "$vm_images"/image-* 2>/dev/null | tail -n +3 | xargs -r rm -rf
+    timeout -k 30 "$vm_image_limit" bash "$vm_here/make-image.sh" "$dir" || status=$?
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      echo "vm: FAILED: making the image took over $vm_image_limit s; its logs: $dir.making/"
+    fi
+    exit "$status"
+  ) 9>"$vm_images/lock" >&2 || return 1
   echo "$dir"
 }
 

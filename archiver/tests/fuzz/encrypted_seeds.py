@@ -4,13 +4,20 @@ The seeds are made by 7-Zip: traditional (ZipCrypto), AES-128 and AES-256 encryp
 stored and deflated, and one archive holding a plain entry beside encrypted ones. 7-Zip
 draws fresh salts and encryption headers every time, so these seeds differ from run to run
 even for one FUZZ_SEED (the mutations chosen do not); a failing case is saved with its bytes
-and password, and replays exactly.
+and password, and replays exactly. One more is PKWARE's strong encryption (AES-256, stored
+and deflated entries beside a plain one), which no tool here writes: our own writer's
+(strong_encryption.py), drawn from FUZZ_SEED.
 
 The oracle: 7-Zip and libarchive's bsdtar, each given the password. They must agree on every
 entry's bytes (or both give none), else there is no oracle. An entry is good when those
 bytes have the central header's length and CRC; an AE-2 entry stores no CRC (its HMAC is the
 check, which only the tools see), so it counts as good only when both tools extracted the
 whole archive without an error, and an archive with an AE-2 entry otherwise has no oracle.
+bsdtar does not read strong encryption: an archive with such an entry has 7-Zip alone, and
+as nothing checks 7-Zip there, only when it extracts the whole archive without an error (from
+a copy whose local headers carry the central directory's fields, as zip_oracle gives it:
+7-Zip refuses an entry whose local header disagrees, where Windows readers go by the
+central directory); otherwise the archive has no oracle.
 
 And one invariant of its own: run with a wrong password, the program writes no file of an
 encrypted entry (its check value or check byte turns the password away, or else its CRC or
@@ -26,8 +33,9 @@ import subprocess
 import zipfile
 import zlib
 
+import strong_encryption
 from checks import Entry, Expectation, windows_key
-from zip_oracle import _is_folder
+from zip_oracle import _is_folder, _with_central_fields
 
 PASSWORD = 'fuzz pass'
 WRONG_PASSWORD = 'not the password'
@@ -76,7 +84,22 @@ def make_seeds(workdir, seed):
     _seven_zip(root, mixed, [], ['empty.txt', 'docs'])
     with open(mixed, 'rb') as f:
         seeds.append(('7zz-AES256-with-plain', f.read(), PASSWORD))
+    seeds.append(('own-strong-AES256', _strong_archive(root, rng), PASSWORD))
     return seeds
+
+
+def _strong_archive(root, rng):
+    """The seed files in PKWARE's strong encryption, deflated and stored by turns, and one
+    more entry not encrypted."""
+    entries = []
+    for folder, _, names in sorted(os.walk(root)):
+        for name in sorted(names):
+            with open(os.path.join(folder, name), 'rb') as f:
+                data = f.read()
+            method = strong_encryption.DEFLATED if len(entries) % 2 else strong_encryption.STORED
+            entries.append((os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/'), data, method, True))
+    entries.append(('plain.txt', b'not encrypted\n', strong_encryption.STORED, False))
+    return strong_encryption.archive(entries, PASSWORD.encode(), strong_encryption.Options(), rng)
 
 
 def _listing(path):
@@ -105,12 +128,21 @@ def _is_ae2(info):
     return False
 
 
+def _central_fields_copy(path, copy):
+    try:
+        with zipfile.ZipFile(path) as zf:
+            return _with_central_fields(zf, path, copy)
+    except Exception:  # what zipfile cannot read past: 7zz gets the archive as it is
+        return path
+
+
 def _no_oracle(detail):
     return Expectation(None, [], [('encrypted-no-oracle', detail)])
 
 
 def expect(path, password, scratch):
-    """An Expectation made by 7-Zip and bsdtar, or one without a source."""
+    """An Expectation made by 7-Zip and bsdtar (7-Zip alone for strong encryption), or one
+    without a source."""
     infos = _listing(path)
     if not infos:
         return _no_oracle('zipfile cannot list it')
@@ -120,31 +152,43 @@ def expect(path, password, scratch):
     seven = os.path.join(scratch, '7zz')
     bsd = os.path.join(scratch, 'bsdtar')
     os.makedirs(bsd, exist_ok=True)
+    strong = any((i.flag_bits & 0x41) == 0x41 for i in infos)  # bits 0 and 6: strong encryption
+    seven_input = _central_fields_copy(path, os.path.join(scratch, 'central-fields.zip')) if strong else path
     try:
-        seven_run = subprocess.run(['7zz', 'x', '-y', '-p' + password, '-o' + seven, path], stdin=subprocess.DEVNULL,
-                                   capture_output=True, timeout=TOOL_TIMEOUT)
-        bsd_run = subprocess.run(['bsdtar', '-x', '--passphrase', password, '-C', bsd, '-f', path],
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT)
+        seven_run = subprocess.run(['7zz', 'x', '-y', '-p' + password, '-o' + seven, seven_input],
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT)
+        bsd_code = 0
+        if not strong:
+            bsd_code = subprocess.run(['bsdtar', '-x', '--passphrase', password, '-C', bsd, '-f', path],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT).returncode
     except subprocess.TimeoutExpired:
         return _no_oracle('a tool did not finish')
-    clean = seven_run.returncode == 0 and bsd_run.returncode == 0
+    clean = seven_run.returncode == 0 and bsd_code == 0
     try:
+        if strong and not clean:
+            return _no_oracle('strong encryption, and 7zz (its one reader) exit %d' % seven_run.returncode)
         entries = []
         for info, key in zip(infos, keys):
             entry = Entry(info.filename, key, _is_folder(info))
             entries.append(entry)
             if entry.folder:
                 continue
+            if strong and os.path.islink(os.path.join(seven, info.filename)):
+                # Unix link bits in the attributes of an entry from a DOS host: 7zz makes a
+                # link on Linux, where Windows readers (and ours) write the data.
+                return _no_oracle('7zz made a symbolic link of %r' % info.filename)
             data = _read(os.path.join(seven, info.filename))
-            if data != _read(os.path.join(bsd, info.filename)):
+            if not strong and data != _read(os.path.join(bsd, info.filename)):
                 return _no_oracle('7zz and bsdtar disagree on %r' % info.filename)
             if _is_ae2(info) and not clean:
                 return _no_oracle('an AE-2 entry, and 7zz exit %d, bsdtar exit %d' %
-                                  (seven_run.returncode, bsd_run.returncode))
+                                  (seven_run.returncode, bsd_code))
             if data is not None and len(data) == info.file_size and (_is_ae2(info) or zlib.crc32(data) == info.CRC):
                 entry.content = data
             else:
-                entry.problem = 'neither 7zz nor bsdtar gives data that checks out'
+                entry.problem = 'no reader gives data that checks out'
+        if strong:
+            return Expectation('7zz', entries, [('encrypted (strong): 7zz alone, clean', '')])
         detail = 'both clean' if clean else 'a tool reported an error'
         return Expectation('7zz+bsdtar', entries, [('encrypted: 7zz and bsdtar agree, %s' % detail, '')])
     finally:

@@ -4,9 +4,11 @@ by an oracle that reads the lines with binascii.a2b_uu.
 The oracle follows the block rules the program documents, which are those of uudecode
 with two allowances for what news transit does to a message:
 - Lines end in CR LF, LF or a lone CR, mixed freely.
-- A block starts at "begin", a blank, octal digits, a blank and a name (blanks after
-  the name belong to the line); it ends at a line that is "end" (trailing blanks
-  allowed). A block without its end line, or with a line that is not uuencoded data
+- A block starts at a begin line by the program's one rule (archiver/uu/begin_line.h,
+  Tolvane's detector's): "begin ", three octal digits and at least three bytes more. The
+  mode runs on over further octal digits; the name is the rest without the blanks and
+  tabs around it, and may be empty (refused with a message). It ends at a line that is
+  "end" (trailing blanks allowed). A block without its end line, or with a line that is not uuencoded data
   inside it, is cut short and not written; that line may start the next block.
 - The name's folder part is dropped ("../x", "C:\\x", "/x" all write x); a name that
   still does not make a plain Windows name is refused with a message.
@@ -55,11 +57,10 @@ def decode_line(line):
 
 
 def parse_begin(line):
-    match = re.match(rb'begin [0-7]+ (.*)\Z', line, re.S)
-    if not match:
+    """The name of a begin line (b'' for one without a name); None for any other line."""
+    if len(line) < 12 or not re.match(rb'begin [0-7]{3}', line):
         return None
-    name = match.group(1).rstrip(b' \t')
-    return name or None
+    return re.match(rb'begin [0-7]+(.*)\Z', line, re.S).group(1).strip(b' \t')
 
 
 def is_end(line):
@@ -126,7 +127,7 @@ def expect(data):
 
 def encode_block(rng, name, payload):
     backtick = rng.random() < 0.5
-    lines = [b'begin %s %s' % (rng.choice([b'644', b'600', b'0755', b'7']), name.encode('utf-8'))]
+    lines = [b'begin %s %s' % (rng.choice([b'644', b'600', b'0755', b'100644']), name.encode('utf-8'))]
     for i in range(0, len(payload), 45):
         lines.append(binascii.b2a_uu(payload[i:i + 45], backtick=backtick).rstrip(b'\n'))
     lines.append(b'`' if backtick else b' ')
@@ -151,7 +152,7 @@ def _data_lines(lines):
 
 
 def _begin_lines(lines):
-    return [i for i, line in enumerate(lines) if parse_begin(line)]
+    return [i for i, line in enumerate(lines) if parse_begin(line) is not None]
 
 
 def cut_short(rng, lines):

@@ -1,0 +1,45 @@
+#pragma once
+// A store of remembered passwords and a prompt of the test's own, for the password chain
+// and the front end: nothing the machine remembers, and nobody to wait for.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "archiver/password/password_prompt.h"
+#include "archiver/password/password_store.h"
+
+namespace tolvane::unpack::testing {
+
+class MemoryStore final : public PasswordStore {
+public:
+    std::vector<std::wstring> passwords;
+    std::vector<std::wstring> Load() override { return passwords; }
+    void Add(const std::wstring& password) override {
+        std::erase(passwords, password);
+        passwords.insert(passwords.begin(), password);
+    }
+    void ForgetAll() override { passwords.clear(); }
+};
+
+// Gives its answers in turn and keeps what it was asked; cancels once they run out.
+class ScriptedPrompt final : public PasswordPrompt {
+public:
+    std::deque<PromptAnswer> answers;
+    std::vector<PromptRequest> asked;
+    bool pressForget = false;  // presses "Forget remembered passwords" before answering
+    PromptAnswer Ask(const PromptRequest& request) override {
+        asked.push_back(request);
+        if (pressForget) request.forgetRemembered();
+        if (answers.empty()) return {PromptAnswer::Cancel, {}, false};
+        PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+inline PromptAnswer Typed(const std::wstring& password, bool remember = false) {
+    return {PromptAnswer::Ok, password, remember};
+}
+
+}  // namespace tolvane::unpack::testing

@@ -1,0 +1,46 @@
+# The host-asan preset: the archive core (the codecs, the zip directory reader, the uu
+# decoder and the uuencode detector) built for this machine by clang, with its unit tests
+# and its libFuzzer targets, all under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The compression libraries come from the same Debian sources as the Windows builds' and
+# take the same flags, so a fault in how we call them shows up inside them too.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+# Optimised as the shipped build is, but assertions stay on.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
+
+# Any finding stops the program: an undefined behaviour that only printed a line would
+# pass a test and be lost to the fuzzer. Every object carries the fuzzers' coverage
+# instrumentation (the sanitizer runtime gives it a no-op home in the unit tests), so one
+# build serves both.
+set(TOLVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_compile_options(${TOLVANE_SANITIZERS} -fsanitize=fuzzer-no-link)
+add_link_options(${TOLVANE_SANITIZERS})
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+include(cmake/third_party.cmake)
+
+add_compile_options(-Wall -Wextra -Werror)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+enable_testing()
+
+# The portable core. cmake/host-shim stands in for the Win32 names its shared headers
+# still include.
+add_library(tolvane_host_core STATIC
+  archiver/codecs/bzip2_block.cpp archiver/codecs/bzip2_decoder.cpp archiver/codecs/bzip2_random.cpp
+  archiver/codecs/bzip2_stream.cpp archiver/codecs/codec_status.cpp archiver/codecs/deflate.cpp
+  archiver/codecs/deflate64.cpp archiver/codecs/huffman_table.cpp archiver/codecs/implode.cpp
+  archiver/codecs/lzma_decoder.cpp archiver/codecs/methods.cpp archiver/codecs/ppmd_decoder.cpp
+  archiver/codecs/shrink.cpp archiver/codecs/stored.cpp archiver/codecs/xz_decoder.cpp
+  archiver/codecs/zstd_decoder.cpp
+  archiver/unpack/failure_text.cpp archiver/unpack/helper_pool.cpp common/utf8.cpp)
+target_include_directories(tolvane_host_core BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/cmake/host-shim)
+target_include_directories(tolvane_host_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tolvane_host_core PUBLIC tolvane_zlib PRIVATE tolvane_bz2 tolvane_lzma tolvane_zstd tolvane_ppmd8)
+
+add_subdirectory(archiver/fuzz)

@@ -1,0 +1,60 @@
+// The uuencode detector's scanner against its literal model, over arbitrary bytes fed in
+// pieces of random sizes, as reads of a file hand them over. The input is:
+//
+//   lead-byte table (1 byte: none, Shift-JIS-like, or the 32 bytes that follow as a bit
+//   per byte value), piece seed (2 bytes), then the text.
+//
+// Any table is fair: the scanner takes whatever the system's code page gives.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "extraction/uu_detector.h"
+#include "extraction/uu_detector_model.h"
+
+namespace {
+
+using tolvane::LeadByteTable;
+
+LeadByteTable TableFrom(const uint8_t*& at, const uint8_t* end) {
+    const unsigned kind = *at++ % 3;
+    if (kind == 0) return tolvane::uu::NoLeadBytes();
+    if (kind == 1) return tolvane::uu::TestLeadBytes();
+    LeadByteTable table{};
+    for (unsigned b = 0; b < 256 && at + b / 8 < end; ++b) table[b] = (at[b / 8] >> (b % 8)) & 1;
+    at += std::min<size_t>(32, end - at);
+    return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t* at = bytes;
+    const uint8_t* const end = bytes + size;
+    const LeadByteTable lead = TableFrom(at, end);
+    if (end - at < 2) return 0;
+    uint32_t state = (at[0] | at[1] << 8) * 2654435761u + 1;
+    at += 2;
+    const std::string_view text(reinterpret_cast<const char*>(at), end - at);
+
+    tolvane::BeginLineScanner scanner(lead);
+    size_t fed = 0;
+    while (fed < text.size()) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const size_t piece = std::min<size_t>(text.size() - fed, 1 + state % ((state >> 30) ? 200 : 4));
+        const bool more = scanner.Feed(text.substr(fed, piece));
+        fed += piece;
+        if (!more) break;
+    }
+    const bool found = scanner.Finish();
+    if (found != tolvane::uu::ModelIsUuencoded(text, lead)) {
+        std::fprintf(stderr, "fuzz finding: the scanner says %s, the model otherwise\n", found ? "yes" : "no");
+        std::abort();
+    }
+    return 0;
+}
