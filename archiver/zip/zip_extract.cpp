@@ -14,6 +14,7 @@
 #include "archiver/zip/entry_bytes.h"
 #include "archiver/output/entry_name.h"
 #include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/helper_pool.h"
 #include "archiver/output/open_target.h"
 #include "archiver/unpack/unpack_error.h"
 #include "archiver/unpack/worker_pool.h"
@@ -213,6 +214,9 @@ bool LaterOnPathWritten(const Plan& plan, const std::vector<Outcome>& outcomes, 
 void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolder& target, const UnpackOptions& options,
                            std::vector<Outcome>& outcomes) {
     PasswordSource* const passwords = options.passwords;
+    // Retries are rare and short of entries to share processors with: a pool of one
+    // processor starts no helpers, and the decoders decode on this thread.
+    HelperPool noHelpers(1);
     std::optional<Workspace> workspace;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         if (!outcomes[i].passwordDoubted || !passwords || LaterOnPathWritten(plan, outcomes, i)) continue;
@@ -223,7 +227,7 @@ void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolde
             [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.password); });
         if (!failure.empty() || std::holds_alternative<Locked>(unlocked)) continue;
         planned.password = std::get<std::string>(std::move(unlocked));
-        if (!workspace) workspace.emplace();
+        if (!workspace) workspace.emplace(noHelpers);
         outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
     }
 }
