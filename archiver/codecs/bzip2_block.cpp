@@ -267,15 +267,10 @@ BlockOutcome ReadCodes(BitReader& in, const Header& header, std::array<Code, kMa
     return BlockOutcome::Decoded;
 }
 
-// The inverse sort. links[i]'s low byte is the i-th byte of the sorted rotations' last
-// column; the walk from row to following row, starting after the origin's, gives the block's
-// bytes in order (libbz2's walk). Each step is a load that waits on the one before and
-// mostly misses the cache, so the walk is the block's slowest part: it goes from both ends
-// at once, forward from the start and back from the origin's row, two chains of misses
-// overlapping. The halves meet where they should when the rows form one cycle, as the sort
-// of any real block does; where they do not (made-up data), the walk is done libbz2's way.
-void Unsort(uint32_t* links, uint32_t* back, uint32_t count, uint32_t origin, const std::array<uint32_t, 256>& counts,
-            uint8_t* out) {
+// Sets up the inverse sort. links[i]'s low byte is the i-th byte of the sorted rotations'
+// last column; above it goes the row that follows row i, and back[i] gets the row before
+// it with its byte.
+void LinkRows(uint32_t* links, uint32_t* back, uint32_t count, const std::array<uint32_t, 256>& counts) {
     std::array<uint32_t, 256> start{};
     for (unsigned value = 1; value < 256; ++value) start[value] = start[value - 1] + counts[value - 1];
     for (uint32_t i = 0; i < count; ++i) {
@@ -284,33 +279,82 @@ void Unsort(uint32_t* links, uint32_t* back, uint32_t count, uint32_t origin, co
         links[row] |= i << 8;
         back[i] = row << 8 | value;
     }
-    const uint32_t half = count / 2;
-    uint32_t forward = links[origin] >> 8;
-    uint32_t backward = origin;
-    for (uint32_t i = 0; i < half; ++i) {
-        const uint32_t ahead = links[forward];
-        const uint32_t behind = back[backward];
-        out[i] = static_cast<uint8_t>(ahead);
-        out[count - 1 - i] = static_cast<uint8_t>(behind);
-        forward = ahead >> 8;
-        backward = behind >> 8;
+}
+
+// The walk from row to following row, starting after the origin's, gives the block's bytes
+// in order (libbz2's walk). Each step is a load that waits on the one before and mostly
+// misses the cache, which makes the walk a block's slowest part. So it goes from both ends
+// at once, forward from the start and back from the origin's row: two chains of misses that
+// overlap, and a thread walks two blocks together when it has two. The halves meet where
+// they should when the rows form one cycle, as the sort of any real block does; where they
+// do not (made-up data), the block is walked again libbz2's way.
+struct Walk {
+    const uint32_t* links;
+    const uint32_t* back;
+    uint8_t* out;
+    uint32_t count;
+    uint32_t origin;
+    uint32_t forward = 0;   // the row of the next byte from the start
+    uint32_t backward = 0;  // the row of the next byte from the end
+    uint32_t taken = 0;     // bytes from each end so far
+
+    void Start() {
+        forward = links[origin] >> 8;
+        backward = origin;
     }
-    const bool met = count % 2 ? backward == forward : links[backward] >> 8 == forward;
-    if (met) {
-        if (count % 2) out[half] = static_cast<uint8_t>(links[forward]);
-        return;
+    uint32_t half() const { return count / 2; }
+    void Steps(uint32_t steps) {
+        for (const uint32_t end = taken + steps; taken < end; ++taken) {
+            const uint32_t ahead = links[forward];
+            const uint32_t behind = back[backward];
+            out[taken] = static_cast<uint8_t>(ahead);
+            out[count - 1 - taken] = static_cast<uint8_t>(behind);
+            forward = ahead >> 8;
+            backward = behind >> 8;
+        }
     }
-    uint32_t at = links[origin] >> 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        at = links[at];
-        out[i] = static_cast<uint8_t>(at);
-        at >>= 8;
+    void Finish() {
+        const bool met = count % 2 ? backward == forward : links[backward] >> 8 == forward;
+        if (met) {
+            if (count % 2) out[count / 2] = static_cast<uint8_t>(links[forward]);
+            return;
+        }
+        uint32_t at = links[origin] >> 8;
+        for (uint32_t i = 0; i < count; ++i) {
+            at = links[at];
+            out[i] = static_cast<uint8_t>(at);
+            at >>= 8;
+        }
+    }
+};
+
+// The walks' halves step by step side by side, then what the longer ones have left.
+void WalkTogether(std::span<Walk> walks) {
+    uint32_t both = UINT32_MAX;
+    for (Walk& walk : walks) {
+        walk.Start();
+        both = std::min(both, walk.half());
+    }
+    for (uint32_t i = 0; i < both; ++i) {
+        for (Walk& walk : walks) {
+            const uint32_t ahead = walk.links[walk.forward];
+            const uint32_t behind = walk.back[walk.backward];
+            walk.out[i] = static_cast<uint8_t>(ahead);
+            walk.out[walk.count - 1 - i] = static_cast<uint8_t>(behind);
+            walk.forward = ahead >> 8;
+            walk.backward = behind >> 8;
+        }
+    }
+    for (Walk& walk : walks) {
+        walk.taken = both;
+        walk.Steps(walk.half() - both);
+        walk.Finish();
     }
 }
 
 }  // namespace
 
-BlockOutcome BlockDecoder::Decode(std::span<const uint8_t> data, uint64_t bit, unsigned level, SortedBlock& block) {
+BlockOutcome BlockDecoder::Read(std::span<const uint8_t> data, uint64_t bit, unsigned level, SortedBlock& block) {
     if (bit / 8 >= data.size()) return BlockOutcome::NeedsInput;
     BitReader in(data.data() + bit / 8, data.data() + data.size());
     uint32_t skipped = 0;
@@ -369,8 +413,8 @@ BlockOutcome BlockDecoder::Decode(std::span<const uint8_t> data, uint64_t bit, u
                 if (header.origin >= count) return BlockOutcome::Damaged;
                 block.bytes.resize(count);
                 if (back_.size() < count) back_.resize(links_.size());
-                Unsort(links, back_.data(), count, header.origin, counts, block.bytes.data());
-                if (header.randomised) Derandomise(block.bytes);
+                LinkRows(links, back_.data(), count, counts);
+                origin_ = header.origin;
                 block.crc = header.crc;
                 block.randomised = header.randomised;
                 block.endBit = bit / 8 * 8 + in.position();
@@ -388,6 +432,17 @@ BlockOutcome BlockDecoder::Decode(std::span<const uint8_t> data, uint64_t bit, u
             links[count++] = value;
         }
     }
+}
+
+void BlockDecoder::Unsort(std::span<BlockDecoder* const> decoders, std::span<SortedBlock* const> blocks) {
+    std::array<Walk, kMostTogether> walks{};
+    const size_t count = std::min(decoders.size(), walks.size());
+    for (size_t i = 0; i < count; ++i)
+        walks[i] = {decoders[i]->links_.data(), decoders[i]->back_.data(), blocks[i]->bytes.data(),
+                    static_cast<uint32_t>(blocks[i]->bytes.size()), decoders[i]->origin_};
+    WalkTogether(std::span(walks.data(), count));
+    for (size_t i = 0; i < count; ++i)
+        if (blocks[i]->randomised) Derandomise(blocks[i]->bytes);
 }
 
 }  // namespace tolvane::unpack::bzip2

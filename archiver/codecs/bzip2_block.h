@@ -51,10 +51,15 @@ public:
     BlockDecoder(const BlockDecoder&) = delete;
     BlockDecoder& operator=(const BlockDecoder&) = delete;
 
-    // Decodes the block whose signature starts at bit `bit` of data (bit 0 being data[0]'s
+    // Reads the block whose signature starts at bit `bit` of data (bit 0 being data[0]'s
     // most significant), in a stream of `level` (1 to 9: blocks of level * 100,000 bytes at
-    // most). block.bytes is reused.
-    BlockOutcome Decode(std::span<const uint8_t> data, uint64_t bit, unsigned level, SortedBlock& block);
+    // most), up to the inverse sort, which Unsort does: block.bytes gets its size, and the
+    // other fields. block.bytes is reused.
+    BlockOutcome Read(std::span<const uint8_t> data, uint64_t bit, unsigned level, SortedBlock& block);
+    // The inverse sorts of blocks Read gave as decoded, each the last its decoder read:
+    // their bytes in order. Blocks sorted together are faster than one after the other.
+    static constexpr size_t kMostTogether = 4;
+    static void Unsort(std::span<BlockDecoder* const> decoders, std::span<SortedBlock* const> blocks);
 
 private:
     struct Tables;
@@ -64,6 +69,7 @@ private:
     std::vector<uint32_t> links_;
     // Per byte of the block: the byte, and above it the position that comes before it.
     std::vector<uint32_t> back_;
+    uint32_t origin_ = 0;
 };
 
 }  // namespace tolvane::unpack::bzip2

@@ -20,6 +20,9 @@ constexpr size_t kSmallestWindow = size_t{64} << 10;
 // Signatures found ahead and not yet passed: more (only made-up data has them) wait to be
 // looked for until the head has passed some.
 constexpr size_t kMostCandidates = 4096;
+// Blocks decoded ahead of the one being written out, at most: each holds a block decoder's
+// 7.2 MB of links until its job ends.
+constexpr size_t kMostAhead = 16;
 // About one block of data that does not compress.
 constexpr size_t kBlockShare = size_t{1} << 20;
 
@@ -83,30 +86,58 @@ struct StreamDecoder::Store {
     }
 };
 
-// One block to decode, from its signature to as far as the window held when it was made.
-// A job handed to a helper holds all it reads, so it may outlive the stream that made it.
-struct StreamDecoder::Job final : HelperTask {
-    std::shared_ptr<Window> window;
-    std::shared_ptr<Store> store;
+// One block to decode, from its signature to as far as the window held when it was asked.
+struct StreamDecoder::Part {
     std::span<const uint8_t> data;
     uint64_t firstByte = 0;  // the stream's byte data starts at
     unsigned bit = 0;        // within data's first byte
-    unsigned level = 0;
-    uint64_t dataEnd = 0;  // the stream's byte past data
-    bool capped = false;   // data stops at the longest a block may be
+    uint64_t dataEnd = 0;    // the stream's byte past data
+    bool capped = false;     // data stops at the longest a block may be
     BlockOutcome outcome = BlockOutcome::NeedsInput;
     SortedBlock block;
+};
+
+// A few blocks that follow each other, whose inverse sorts go faster together than one after
+// the other (bzip2_block.cpp). A job handed to a helper holds all it reads, so it may outlive
+// the stream that made it.
+struct StreamDecoder::Job final : HelperTask {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Store> store;
+    unsigned level = 0;
+    std::array<Part, BlockDecoder::kMostTogether> parts;
+    unsigned partCount = 1;
+    bool ran = false;  // only for jobs no helper may take
     std::exception_ptr failure;
+
+    ~Job() override {
+        for (Part& part : parts) store->Give(std::move(part.block.bytes));
+    }
 
     void Run() override {
         try {
-            std::unique_ptr<BlockDecoder> decoder = store->TakeDecoder();
-            block.bytes = store->TakeBuffer();
-            outcome = decoder->Decode(data, bit, level, block);
-            store->Give(std::move(decoder));
+            std::array<std::unique_ptr<BlockDecoder>, BlockDecoder::kMostTogether> decoders;
+            std::array<BlockDecoder*, BlockDecoder::kMostTogether> sorting{};
+            std::array<SortedBlock*, BlockDecoder::kMostTogether> blocks{};
+            size_t read = 0;
+            for (unsigned i = 0; i < partCount; ++i) {
+                Part& part = parts[i];
+                decoders[i] = store->TakeDecoder();
+                part.block.bytes = store->TakeBuffer();
+                part.outcome = decoders[i]->Read(part.data, part.bit, level, part.block);
+                if (part.outcome != BlockOutcome::Decoded) {
+                    store->Give(std::move(part.block.bytes));
+                    continue;
+                }
+                sorting[read] = decoders[i].get();
+                blocks[read++] = &part.block;
+            }
+            BlockDecoder::Unsort(std::span(sorting.data(), read), std::span(blocks.data(), read));
+            for (std::unique_ptr<BlockDecoder>& decoder : decoders)
+                if (decoder) store->Give(std::move(decoder));
         } catch (...) {
             failure = std::current_exception();
         }
+        ran = true;
     }
 };
 
@@ -117,9 +148,12 @@ StreamDecoder::~StreamDecoder() { Drop(); }
 void StreamDecoder::Start(HelperPool* helpers) {
     Drop();
     helpers_ = helpers;
-    // Blocks decoded ahead: enough to keep every helper busy while this thread writes out.
     const size_t helpersThere = helpers && helpers->processors() > 1 ? helpers->processors() : 0;
-    jobsAhead_ = helpersThere ? std::min<size_t>(helpersThere + 1, 8) : 0;
+    // Blocks decoded ahead: a job for every helper and one more, so that a large entry
+    // alone keeps every processor busy while this thread writes out. Blocks go to a job
+    // several at a time (their inverse sorts overlap), as many as that bound leaves room for.
+    together_ = std::clamp<size_t>(kMostAhead / (helpersThere + 1), 1, BlockDecoder::kMostTogether);
+    jobsAhead_ = helpersThere ? together_ * (helpersThere + 1) : 0;
     aheadLimit_ = (jobsAhead_ + 1) * kBlockShare;
     if (windowShared_) window_.reset();
     windowShared_ = false;
@@ -137,10 +171,12 @@ void StreamDecoder::Start(HelperPool* helpers) {
 
 // Lets go of the stream's jobs and block.
 void StreamDecoder::Drop() {
-    for (Candidate& candidate : candidates_)
-        if (candidate.job) helpers_->Withdraw(*candidate.job);
+    if (helpers_) {
+        for (Candidate& candidate : candidates_)
+            if (candidate.job) helpers_->Withdraw(*candidate.job);
+        if (headJob_) helpers_->Withdraw(*headJob_);
+    }
     candidates_.clear();
-    if (headJob_) helpers_->Withdraw(*headJob_);
     headJob_.reset();
     store_->Give(std::move(block_.bytes));
     block_.bytes = {};
@@ -199,38 +235,67 @@ void StreamDecoder::Scan() {
     scanned_ = at;
 }
 
-void StreamDecoder::Prepare(Job& job, uint64_t bit) const {
-    job.firstByte = bit / 8;
-    const uint64_t cap = job.firstByte + kLongestBlock;
-    job.dataEnd = std::min(EndByte(), cap);
-    job.capped = job.dataEnd == cap;
-    job.data = {window_->bytes.get() + (job.firstByte - windowStart_), static_cast<size_t>(job.dataEnd - job.firstByte)};
-    job.bit = static_cast<unsigned>(bit % 8);
-    job.level = level_;
-    job.store = store_;
+std::shared_ptr<StreamDecoder::Job> StreamDecoder::NewJob() {
+    auto job = std::make_shared<Job>();
+    job->store = store_;
+    job->level = level_;
+    return job;
 }
 
-// Hands the blocks after the head to the helpers, a few at a time, each once its data is
-// likely all in: another signature after it, or the end of the input, or the longest a
-// block may be.
+// Adds the block at bit to the job, with the data the window holds for it.
+void StreamDecoder::AddPart(Job& job, uint64_t bit, unsigned index) const {
+    Part& part = job.parts[index];
+    part.firstByte = bit / 8;
+    const uint64_t cap = part.firstByte + kLongestBlock;
+    part.dataEnd = std::min(EndByte(), cap);
+    part.capped = part.dataEnd == cap;
+    part.data = {window_->bytes.get() + (part.firstByte - windowStart_), static_cast<size_t>(part.dataEnd - part.firstByte)};
+    part.bit = static_cast<unsigned>(bit % 8);
+    job.partCount = index + 1;
+}
+
+// A candidate's block is worth decoding once its data is likely all in: another signature
+// after it, or the end of the input, or the longest a block may be.
+bool StreamDecoder::Ready(size_t candidate) const {
+    return candidate + 1 < candidates_.size() || ended_ ||
+           EndByte() >= candidates_[candidate].bit / 8 + kLongestBlock;
+}
+
+// Adds to the job the block signatures after its last, as many as it takes, while their
+// data is in and nobody has taken them.
+void StreamDecoder::AddFollowing(Job& job, const std::shared_ptr<Job>& shared, size_t next) {
+    for (; job.partCount < together_ && next < candidates_.size(); ++next) {
+        Candidate& candidate = candidates_[next];
+        if (candidate.end || candidate.job || !Ready(next)) return;
+        candidate.job = shared;
+        candidate.part = job.partCount;
+        AddPart(job, candidate.bit, job.partCount);
+    }
+}
+
+// Hands the blocks after the head to the helpers, a few at a time, several to a job where
+// it can.
 void StreamDecoder::Dispatch() {
     if (jobsAhead_ == 0 || phase_ == Phase::Header) return;
-    size_t jobs = 0;
-    for (size_t i = 0; i < candidates_.size() && jobs < jobsAhead_; ++i) {
+    size_t blocks = 0;
+    for (size_t i = 0; i < candidates_.size() && blocks < jobsAhead_; ++i) {
         Candidate& candidate = candidates_[i];
         if (candidate.job) {
-            ++jobs;
+            ++blocks;
             continue;
         }
         if (candidate.end) continue;
-        const bool ready = i + 1 < candidates_.size() || ended_ || EndByte() >= candidate.bit / 8 + kLongestBlock;
-        if (!ready) return;
-        candidate.job = std::make_shared<Job>();
-        Prepare(*candidate.job, candidate.bit);
-        candidate.job->window = window_;
+        if (!Ready(i)) return;
+        const std::shared_ptr<Job> job = NewJob();
+        job->window = window_;
         windowShared_ = true;
-        helpers_->Submit(candidate.job);
-        ++jobs;
+        AddPart(*job, candidate.bit, 0);
+        candidate.job = job;
+        candidate.part = 0;
+        AddFollowing(*job, job, i + 1);
+        helpers_->Submit(job);
+        blocks += job->partCount;
+        i += job->partCount - 1;
     }
 }
 
@@ -242,14 +307,26 @@ void StreamDecoder::MoveHead(uint64_t bit) {
     headJob_.reset();
     while (!candidates_.empty() && candidates_.front().bit <= bit) {
         Candidate& passed = candidates_.front();
-        if (passed.bit == bit)
+        if (passed.bit == bit) {
             headJob_ = std::move(passed.job);
-        else if (passed.job)
+            headPart_ = passed.part;
+        } else if (helpers_ && passed.job && passed.part + 1 == passed.job->partCount) {
+            // Only with its last block: the ones after it may be the next head.
             helpers_->Withdraw(*passed.job);
+        }
         candidates_.pop_front();
     }
     Scan();
     Dispatch();
+}
+
+// Runs the job here unless a helper has, or waits for the helper running it.
+void StreamDecoder::Finish(Job& job) {
+    if (helpers_)
+        helpers_->Complete(job);
+    else if (!job.ran)
+        job.Run();
+    if (job.failure) std::rethrow_exception(job.failure);
 }
 
 bool StreamDecoder::HeadReady() const {
@@ -295,35 +372,36 @@ StreamDecoder::Advance StreamDecoder::AtHead() {
 
     if (headJob_) {
         const std::shared_ptr<Job> job = std::move(headJob_);
-        helpers_->Complete(*job);
-        if (job->failure) std::rethrow_exception(job->failure);
-        // A job that ran out of data had less than there is now; it is done again below.
-        if (job->outcome != BlockOutcome::NeedsInput || job->capped) return Decoded(*job);
-        headNeeds_ = std::max(headNeeds_, job->dataEnd * 8);
+        Finish(*job);
+        // A block that ran out of data had less than there is now; it is done again below.
+        Part& part = job->parts[headPart_];
+        if (part.outcome != BlockOutcome::NeedsInput || part.capped) return Decoded(part);
+        headNeeds_ = std::max(headNeeds_, part.dataEnd * 8);
     }
     if (!HeadReady()) return Advance::NeedsInput;
-    Job job;
-    Prepare(job, head_);
-    job.Run();
-    if (job.failure) std::rethrow_exception(job.failure);
-    return Decoded(job);
+    const std::shared_ptr<Job> job = NewJob();
+    AddPart(*job, head_, 0);
+    AddFollowing(*job, job, 0);
+    Finish(*job);
+    return Decoded(job->parts[0]);
 }
 
 // The head's block, decoded: written out next, or the stream's fault.
-StreamDecoder::Advance StreamDecoder::Decoded(Job& job) {
-    switch (job.outcome) {
+StreamDecoder::Advance StreamDecoder::Decoded(Part& part) {
+    switch (part.outcome) {
     case BlockOutcome::Decoded: break;
     case BlockOutcome::Damaged: return Advance::Damaged;
     case BlockOutcome::NeedsInput:
         // All the input there is (ended_ then makes it a stream cut short), or more than a
         // block may take.
-        if (job.capped && !(ended_ && job.dataEnd == EndByte())) return Advance::Damaged;
-        headNeeds_ = std::max(headNeeds_, job.dataEnd * 8);
+        if (part.capped && !(ended_ && part.dataEnd == EndByte())) return Advance::Damaged;
+        headNeeds_ = std::max(headNeeds_, part.dataEnd * 8);
         return Advance::NeedsInput;
     }
     store_->Give(std::move(block_.bytes));
-    block_ = std::move(job.block);
-    block_.endBit += job.firstByte * 8;
+    block_ = std::move(part.block);
+    part.block.bytes = {};
+    block_.endBit += part.firstByte * 8;
     written_ = 0;
     repeats_ = 0;
     pending_ = 0;

@@ -50,12 +50,14 @@ public:
 
 private:
     struct Window;
+    struct Part;
     struct Job;
     struct Store;
     struct Candidate {
         uint64_t bit;
         bool end;  // the end signature, else a block's
         std::shared_ptr<Job> job;
+        unsigned part = 0;  // of the job
     };
     enum class Phase { Header, Head, Writing, Done };
     enum class Advance { Moved, NeedsInput, Finished, Damaged };
@@ -65,12 +67,16 @@ private:
     void Take(std::span<const uint8_t> input);
     void Scan();
     void Dispatch();
-    void Prepare(Job& job, uint64_t bit) const;
+    std::shared_ptr<Job> NewJob();
+    void AddPart(Job& job, uint64_t bit, unsigned index) const;
+    bool Ready(size_t candidate) const;
+    void AddFollowing(Job& job, const std::shared_ptr<Job>& shared, size_t next);
+    void Finish(Job& job);
     void MoveHead(uint64_t bit);
     bool HeadReady() const;
     Advance ReadHeader();
     Advance AtHead();
-    Advance Decoded(Job& job);
+    Advance Decoded(Part& part);
     size_t Write(std::span<uint8_t> output);
     bool FinishBlock();
     void Drop();
@@ -78,6 +84,7 @@ private:
 
     HelperPool* helpers_ = nullptr;
     size_t jobsAhead_ = 0;
+    size_t together_ = 1;  // blocks to a job
     size_t aheadLimit_ = 0;
     std::shared_ptr<Store> store_;
     std::shared_ptr<Window> window_;
@@ -95,7 +102,8 @@ private:
     uint32_t combinedCrc_ = 0;
     uint64_t scanned_ = 0;    // the stream's byte to look for signatures from
     std::deque<Candidate> candidates_;  // past the head, in order
-    std::shared_ptr<Job> headJob_;      // the head's block, if a helper was given it
+    std::shared_ptr<Job> headJob_;      // the head's block, if it was asked for ahead
+    unsigned headPart_ = 0;
 
     // The block being written out.
     SortedBlock block_;

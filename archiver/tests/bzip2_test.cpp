@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archiver/codecs/bzip2_decoder.h"
@@ -282,6 +283,17 @@ protected:
     // thread an entry worker among them.
     HelperPool helpers_{std::max(2u, std::thread::hardware_concurrency())};
     HelperPool::Busy busy_{helpers_};
+    // So many that the decoder hands each helper one block at a time.
+    HelperPool manyHelpers_{32};
+    HelperPool::Busy busyToo_{manyHelpers_};
+
+    struct Threads {
+        const char* name;
+        HelperPool* helpers;
+    };
+    std::vector<Threads> threads() {
+        return {{"on one thread", nullptr}, {"with helpers", &helpers_}, {"with many helpers", &manyHelpers_}};
+    }
 };
 
 TEST_F(Bzip2Test, StreamsDecodeAsLibbz2Decodes) {
@@ -291,9 +303,9 @@ TEST_F(Bzip2Test, StreamsDecodeAsLibbz2Decodes) {
         for (const Feeding& feeding : kFeedings) {
             // Byte by byte through the 3 MB of zeros takes long and shows nothing more.
             if (feeding.feed.outputRoom < 100 && reference.output.size() > (2 << 20)) continue;
-            for (HelperPool* helpers : {static_cast<HelperPool*>(nullptr), &helpers_}) {
-                SCOPED_TRACE(stream.name + ", " + feeding.name + (helpers ? ", with helpers" : ", on one thread"));
-                ExpectSame(Ours(stream.bytes, feeding.feed, helpers), reference);
+            for (const Threads& on : threads()) {
+                SCOPED_TRACE(stream.name + ", " + feeding.name + ", " + on.name);
+                ExpectSame(Ours(stream.bytes, feeding.feed, on.helpers), reference);
             }
         }
     }
@@ -340,10 +352,9 @@ TEST_F(Bzip2Test, DamagedStreamsFailAsLibbz2Fails) {
         for (const Damage& damage : Damages(Find(name).bytes)) {
             const Result reference = Reference(damage.stream);
             for (const Feeding& feeding : {kFeedings[0], kFeedings[2]}) {
-                for (HelperPool* helpers : {static_cast<HelperPool*>(nullptr), &helpers_}) {
-                    SCOPED_TRACE(std::string(name) + ", " + damage.what + ", " + feeding.name +
-                                 (helpers ? ", with helpers" : ", on one thread"));
-                    ExpectSame(Ours(damage.stream, feeding.feed, helpers), reference);
+                for (const Threads& on : threads()) {
+                    SCOPED_TRACE(std::string(name) + ", " + damage.what + ", " + feeding.name + ", " + on.name);
+                    ExpectSame(Ours(damage.stream, feeding.feed, on.helpers), reference);
                 }
             }
         }
