@@ -285,7 +285,7 @@ void LinkRows(uint32_t* links, uint32_t* back, uint32_t count, const std::array<
 // in order (libbz2's walk). Each step is a load that waits on the one before and mostly
 // misses the cache, which makes the walk a block's slowest part. So it goes from both ends
 // at once, forward from the start and back from the origin's row: two chains of misses that
-// overlap, and a thread walks two blocks together when it has two. The halves meet where
+// overlap, and a job walks its blocks (up to four) side by side. The halves meet where
 // they should when the rows form one cycle, as the sort of any real block does; where they
 // do not (made-up data), the block is walked again libbz2's way.
 struct Walk {
@@ -303,15 +303,15 @@ struct Walk {
         backward = origin;
     }
     uint32_t half() const { return count / 2; }
-    void Steps(uint32_t steps) {
-        for (const uint32_t end = taken + steps; taken < end; ++taken) {
-            const uint32_t ahead = links[forward];
-            const uint32_t behind = back[backward];
-            out[taken] = static_cast<uint8_t>(ahead);
-            out[count - 1 - taken] = static_cast<uint8_t>(behind);
-            forward = ahead >> 8;
-            backward = behind >> 8;
-        }
+    // A byte from each end.
+    void Step() {
+        const uint32_t ahead = links[forward];
+        const uint32_t behind = back[backward];
+        out[taken] = static_cast<uint8_t>(ahead);
+        out[count - 1 - taken] = static_cast<uint8_t>(behind);
+        forward = ahead >> 8;
+        backward = behind >> 8;
+        ++taken;
     }
     void Finish() {
         const bool met = count % 2 ? backward == forward : links[backward] >> 8 == forward;
@@ -335,19 +335,10 @@ void WalkTogether(std::span<Walk> walks) {
         walk.Start();
         both = std::min(both, walk.half());
     }
-    for (uint32_t i = 0; i < both; ++i) {
-        for (Walk& walk : walks) {
-            const uint32_t ahead = walk.links[walk.forward];
-            const uint32_t behind = walk.back[walk.backward];
-            walk.out[i] = static_cast<uint8_t>(ahead);
-            walk.out[walk.count - 1 - i] = static_cast<uint8_t>(behind);
-            walk.forward = ahead >> 8;
-            walk.backward = behind >> 8;
-        }
-    }
+    for (uint32_t i = 0; i < both; ++i)
+        for (Walk& walk : walks) walk.Step();
     for (Walk& walk : walks) {
-        walk.taken = both;
-        walk.Steps(walk.half() - both);
+        while (walk.taken < walk.half()) walk.Step();
         walk.Finish();
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "archiver/codecs/bzip2_crc.h"
@@ -75,14 +76,21 @@ struct StreamDecoder::Store {
         buffers.pop_back();
         return buffer;
     }
-    void Give(std::unique_ptr<BlockDecoder> decoder) {
+    // Kept only while there is memory to keep them: a job's destructor gives its buffers back.
+    void Give(std::unique_ptr<BlockDecoder> decoder) noexcept {
         std::lock_guard lock(mutex);
-        decoders.push_back(std::move(decoder));
+        try {
+            decoders.push_back(std::move(decoder));
+        } catch (const std::bad_alloc&) {
+        }
     }
-    void Give(std::vector<uint8_t> buffer) {
+    void Give(std::vector<uint8_t> buffer) noexcept {
         if (buffer.capacity() == 0) return;
         std::lock_guard lock(mutex);
-        buffers.push_back(std::move(buffer));
+        try {
+            buffers.push_back(std::move(buffer));
+        } catch (const std::bad_alloc&) {
+        }
     }
 };
 

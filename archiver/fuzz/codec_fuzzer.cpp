@@ -6,8 +6,10 @@
 // all little-endian, as zip stores its numbers. The data is decoded twice: once handed
 // over whole with room for all of the entry, then again by the same decoder object (as a
 // worker thread reuses it from entry to entry) in pieces and rooms of sizes drawn from the
-// seed. Both runs must end alike with the same bytes, and where the method has a
-// reference decoder a stream the reference reads whole must give the reference's bytes.
+// seed, with helper threads to hand work to (bzip2's blocks). Both runs must end alike with
+// the same bytes, and where the method has a reference decoder a stream the reference reads
+// whole must give the reference's bytes. Our bzip2 decoder keeps every check of libbz2,
+// which it replaced, so there the reverse holds too: what libbz2 refuses, it refuses.
 //
 // With TOLVANE_FUZZ_WHOLE_SEEDS set, each input is taken to be a seed made by a real tool
 // and must decode to its declared size and CRC: how the seed folders are checked.
@@ -26,6 +28,7 @@
 #include "archiver/codecs/methods.h"
 #include "archiver/fuzz/fuzz_check.h"
 #include "archiver/fuzz/reference_decoders.h"
+#include "archiver/unpack/helper_pool.h"
 #include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::fuzz {
@@ -45,6 +48,14 @@ std::span<uint8_t> Scratch() {
     return room;
 }
 constexpr size_t kHeaderSize = 12;
+
+// Helpers for the run in pieces, more than this machine may have processors, so that work
+// goes to them while this thread (counted as an entry worker) decodes too.
+unpack::HelperPool& Helpers() {
+    static unpack::HelperPool helpers(4);
+    static const unpack::HelperPool::Busy busy(helpers);
+    return helpers;
+}
 
 uint32_t Little(const uint8_t* at, size_t count) {
     uint32_t value = 0;
@@ -155,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     const Outcome whole = RunCaught(*decoder, setup, data, nullptr);
     CheckWholeSeed(setup, crc, whole);
-    const Outcome pieces = RunCaught(*decoder, setup, data, &sizes);
+    DecoderSetup helped = setup;
+    helped.helpers = &Helpers();
+    const Outcome pieces = RunCaught(*decoder, helped, data, &sizes);
     Check(whole.finished == pieces.finished, "handed over in pieces, the stream ends otherwise than whole");
     if (whole.finished) Check(whole.bytes == pieces.bytes, "handed over in pieces, the stream decodes to other bytes");
 
@@ -165,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         Check(whole.finished, "a stream the reference decoder reads was refused");
         Check(whole.bytes == std::string_view(reinterpret_cast<const char*>(out.data()), *produced),
               "a stream decodes to other bytes than the reference gives");
+    } else if (method->number == 12) {
+        Check(!whole.finished, "a stream libbz2 refuses was decoded");
     }
     return 0;
 }

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// libbz2 is built with BZ_NO_STDIO, which routes its internal assertions here; the
+// program's own bzip2 decoder does not use libbz2, so nothing else defines it.
+extern "C" void bz_internal_error(int) { std::abort(); }
+
 namespace tolvane::fuzz {
 namespace {
 
@@ -38,10 +42,14 @@ std::optional<size_t> Bzip2(std::span<const uint8_t> data, std::span<uint8_t> ou
     stream.avail_in = static_cast<unsigned>(data.size());
     stream.next_out = reinterpret_cast<char*>(out.data());
     stream.avail_out = static_cast<unsigned>(out.size());
+    // Called until it ends or stops moving (wanting more input or more room). Called at least
+    // once: a stream of no bytes ends with no room at all.
     int status = BZ_OK;
-    // libbz2 may stop before the output is full only at the stream's end or on an error.
-    while (status == BZ_OK && stream.avail_out > 0 && stream.avail_in > 0) status = BZ2_bzDecompress(&stream);
-    if (status == BZ_OK && stream.avail_out > 0) status = BZ2_bzDecompress(&stream);
+    for (;;) {
+        const unsigned in = stream.avail_in, room = stream.avail_out;
+        status = BZ2_bzDecompress(&stream);
+        if (status != BZ_OK || (stream.avail_in == in && stream.avail_out == room)) break;
+    }
     const size_t produced = out.size() - stream.avail_out;
     BZ2_bzDecompressEnd(&stream);
     if (status != BZ_STREAM_END) return std::nullopt;

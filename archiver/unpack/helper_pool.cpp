@@ -33,8 +33,9 @@ void HelperPool::Submit(std::shared_ptr<HelperTask> task) {
     bool startHelper = false;
     {
         std::lock_guard lock(mutex_);
-        task->state_ = HelperTask::State::Queued;
+        // Queued first: should that throw, the task stays unsubmitted, its owner's to run.
         queue_.push_back(std::move(task));
+        queue_.back()->state_ = HelperTask::State::Queued;
         startHelper = waiting_ == 0 && helpers_.size() < processors_ && !stopping_;
         if (startHelper) {
             try {
