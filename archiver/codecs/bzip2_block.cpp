@@ -330,6 +330,7 @@ struct Walk {
 
 // The walks' halves step by step side by side, then what the longer ones have left.
 void WalkTogether(std::span<Walk> walks) {
+    if (walks.empty()) return;
     uint32_t both = UINT32_MAX;
     for (Walk& walk : walks) {
         walk.Start();
