@@ -9,7 +9,7 @@
 // One stream per entry, as zip writers store it: the entry ends with the end signature, and
 // whatever follows it is left unread (as the libbz2-based reader before this one left it).
 // Memory stays bounded: the compressed bytes held run from the block being written to a few
-// blocks ahead, and only a few blocks are decoded ahead of it.
+// blocks ahead, and at most sixteen blocks are decoded ahead of it, up to four to a job.
 // Portable C++: no window headers.
 
 #include <cstddef>
