@@ -13,10 +13,14 @@ namespace tolvane::unpack {
 struct Method {
     uint16_t number;  // as the zip format numbers it
     std::wstring_view name;
-    std::unique_ptr<Decoder> (*make)();
+    std::unique_ptr<Decoder> (*make)();  // nullptr for a method the archiver does not read
 };
 
 // The method of that number, or nullptr when the archiver does not read it.
 const Method* FindMethod(uint16_t number);
+
+// The name of the method of that number, whether the archiver reads it or not; empty for
+// a number no method has.
+std::wstring_view MethodName(uint16_t number);
 
 }  // namespace tolvane::unpack

@@ -8,18 +8,18 @@
 namespace tolvane::unpack {
 
 WinZipAesCtr::WinZipAesCtr(std::span<const uint8_t> key) {
-    if (key.size() != 16 && key.size() != 24 && key.size() != 32) throw UnpackError(L"an AES key of a wrong length");
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32) throw UnpackError(FailureKind::AesKeyLength);
     BCRYPT_ALG_HANDLE algorithm = nullptr;
-    CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_AES_ALGORITHM, nullptr, 0), L"cannot open CNG's AES");
+    CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_AES_ALGORITHM, nullptr, 0), FailureKind::CngOpenAes);
     algorithm_.reset(algorithm);
     CheckCng(::BCryptSetProperty(algorithm_.get(), BCRYPT_CHAINING_MODE,
                                  reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB)),
                                  sizeof BCRYPT_CHAIN_MODE_ECB, 0),
-             L"cannot set AES to ECB mode");
+             FailureKind::CngEcbMode);
     BCRYPT_KEY_HANDLE handle = nullptr;
     CheckCng(::BCryptGenerateSymmetricKey(algorithm_.get(), &handle, nullptr, 0, const_cast<PUCHAR>(key.data()),
                                           static_cast<ULONG>(key.size()), 0),
-             L"cannot make the AES key");
+             FailureKind::CngAesKey);
     key_.reset(handle);
     std::memset(counters_, 0, sizeof counters_);
 }
@@ -30,8 +30,8 @@ void WinZipAesCtr::NextStream() {
     ULONG made = 0;
     CheckCng(::BCryptEncrypt(key_.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
                              &made, 0),
-             L"AES encryption failed");
-    if (made != sizeof stream_) throw UnpackError(L"AES encryption gave too little");
+             FailureKind::CngAesEncrypt);
+    if (made != sizeof stream_) throw UnpackError(FailureKind::AesStreamShort);
     used_ = 0;
 }
 

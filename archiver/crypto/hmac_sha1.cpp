@@ -9,7 +9,7 @@ namespace tolvane::unpack {
 HmacSha1::HmacSha1(std::span<const uint8_t> key) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG),
-             L"cannot open CNG's HMAC-SHA1");
+             FailureKind::CngOpenHmac);
     algorithm_.reset(algorithm);
     // A null object buffer: CNG allocates the hash object itself (Windows 7 and later, Wine).
     BCRYPT_HASH_HANDLE hash = nullptr;
@@ -17,14 +17,14 @@ HmacSha1::HmacSha1(std::span<const uint8_t> key) {
     CheckCng(::BCryptCreateHash(algorithm_.get(), &hash, nullptr, 0,
                                 key.empty() ? &none : const_cast<PUCHAR>(key.data()), static_cast<ULONG>(key.size()),
                                 0),
-             L"cannot start HMAC-SHA1");
+             FailureKind::CngStartHmac);
     hash_.reset(hash);
 }
 
 void HmacSha1::Update(const uint8_t* data, size_t count) {
     while (count > 0) {
         const ULONG part = static_cast<ULONG>(std::min<size_t>(count, 1u << 30));
-        CheckCng(::BCryptHashData(hash_.get(), const_cast<PUCHAR>(data), part, 0), L"HMAC-SHA1 failed");
+        CheckCng(::BCryptHashData(hash_.get(), const_cast<PUCHAR>(data), part, 0), FailureKind::CngHmac);
         data += part;
         count -= part;
     }
@@ -32,7 +32,7 @@ void HmacSha1::Update(const uint8_t* data, size_t count) {
 
 std::array<uint8_t, HmacSha1::kSize> HmacSha1::Finish() {
     std::array<uint8_t, kSize> code{};
-    CheckCng(::BCryptFinishHash(hash_.get(), code.data(), kSize, 0), L"HMAC-SHA1 failed");
+    CheckCng(::BCryptFinishHash(hash_.get(), code.data(), kSize, 0), FailureKind::CngHmac);
     return code;
 }
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "archiver/program/reporter.h"
+#include "archiver/output/entry_name.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -113,16 +114,19 @@ std::wstring ReportedText(const MessageRecorder& boxes, const WindowRecorder& wi
 }
 
 TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
+    constexpr auto kParentFolder = static_cast<uint64_t>(NameProblem::ParentFolder);
     const std::string good = BuildZip({{.name = "good.txt", .data = "fine"}});
     const ReportCase cases[] = {
         {"failures, unattended: to the window, no box", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed,
-         Where::Window, MessageKind::Error, {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted"}},
+         Where::Window, MessageKind::Error,
+         {L"input.bin", L"../escape.txt: " + TextOf({.kind = FailureKind::EntryNameRefused, .number = kParentFolder}),
+          L"secret.txt: " + TextOf({.kind = FailureKind::NoPasswordOpens})}},
         {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
          {L"Problems unpacking ", L"input.bin", L"../escape.txt", L"secret.txt"}},
         {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
-         MessageKind::Error, {L"Could not unpack", L"input.bin", L"neither a zip archive nor"}},
+         MessageKind::Error, {L"Could not unpack", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
         {"refused input, attended", {L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Box, MessageKind::Error,
-         {L"Could not unpack ", L"input.bin", L"neither a zip archive nor"}},
+         {L"Could not unpack ", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
         {"success, attended", {L"-e"}, good, kExitOk, Where::Box, MessageKind::Plain,
          {L"1 file(s) extracted from ", L"input.bin"}},
         {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, Where::Nowhere, MessageKind::Plain, {}},

@@ -6,7 +6,7 @@
 
 #include "archiver/codecs/implode.h"
 #include "archiver/codecs/shrink.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/decoder_feed.h"
 #include "tests/support/test_support.h"
 
@@ -97,10 +97,11 @@ struct DamageCase {
     std::unique_ptr<Decoder> (*make)();
     DecoderSetup setup;
     std::string input;
-    DataFault fault;
+    FailureKind fault;
 };
 
 TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
+    using enum FailureKind;
     BitWriter shortTree;
     shortTree.Bits(0, 8);
     shortTree.Bits(0xF5, 8);  // sixteen lengths where 64 are due
@@ -109,28 +110,24 @@ TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
     for (int run = 0; run < 4; ++run) overfullTree.Bits(0xF0, 8);  // 64 codes of one bit
     const std::string imploded = ImplodedText();
     const DamageCase cases[] = {
-        {"shrink: a code past the next one", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {300, 9}}), DataFault::Damaged},
-        {"shrink: a string code first", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{257, 9}}), DataFault::Damaged},
-        {"shrink: an unknown escape", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {256, 9}, {3, 9}}), DataFault::Damaged},
+        {"shrink: a code past the next one", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {300, 9}}), Damaged},
+        {"shrink: a string code first", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{257, 9}}), Damaged},
+        {"shrink: an unknown escape", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {256, 9}, {3, 9}}), Damaged},
         {"shrink: codes past 13 bits", MakeShrinkDecoder, {10, 0},
          ShrinkCodes({{'a', 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}}),
-         DataFault::Damaged},
-        {"shrink: cut short", MakeShrinkDecoder, {kUnshrunk.size() + 5, 0}, kShrunk, DataFault::EndsEarly},
-        {"implode: a tree of too few lengths", MakeImplodeDecoder, {10, 0}, shortTree.Take(), DataFault::Damaged},
-        {"implode: a tree of more codes than fit", MakeImplodeDecoder, {10, 0}, overfullTree.Take(), DataFault::Damaged},
-        {"implode: cut in the trees", MakeImplodeDecoder, {kExploded.size(), 0}, imploded.substr(0, 5), DataFault::EndsEarly},
-        {"implode: cut in the data", MakeImplodeDecoder, {kExploded.size() + 3, 0}, imploded, DataFault::EndsEarly},
+         Damaged},
+        {"shrink: cut short", MakeShrinkDecoder, {kUnshrunk.size() + 5, 0}, kShrunk, EndsEarly},
+        {"implode: a tree of too few lengths", MakeImplodeDecoder, {10, 0}, shortTree.Take(), Damaged},
+        {"implode: a tree of more codes than fit", MakeImplodeDecoder, {10, 0}, overfullTree.Take(), Damaged},
+        {"implode: cut in the trees", MakeImplodeDecoder, {kExploded.size(), 0}, imploded.substr(0, 5), EndsEarly},
+        {"implode: cut in the data", MakeImplodeDecoder, {kExploded.size() + 3, 0}, imploded, EndsEarly},
     };
     for (const DamageCase& row : cases) {
         SCOPED_TRACE(row.label);
         for (const size_t piece : {size_t{1}, size_t{1} << 20}) {
             const auto decoder = row.make();
-            try {
-                DecodeAll(*decoder, row.setup, row.input, {piece, 1 << 16});
-                ADD_FAILURE() << "decoded without an error";
-            } catch (const UnpackError& error) {
-                EXPECT_EQ(Utf8(error.text()), Utf8(DataError(row.fault).text()));
-            }
+            EXPECT_EQ(testing::KindThrownBy([&] { DecodeAll(*decoder, row.setup, row.input, {piece, 1 << 16}); }),
+                      row.fault);
         }
     }
 }

@@ -20,16 +20,16 @@ bool StartsLikeZip(const InputFile& input) {
 
 Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, const UnpackOptions& options) {
     Report report;
-    const std::wstring failure = FailureOf([&] {
+    const std::optional<Failure> failure = FailureOf([&] {
         const InputFile input(inputPath);
         TargetFolder target(targetFolder);
         if (HasZipEndRecord(input) || StartsLikeZip(input)) {
             ExtractZip(input, target, options, report);
         } else if (ExtractUuencoded(input, target, options, report) == 0) {
-            throw UnpackError(L"the input is neither a zip archive nor a file holding uuencoded data");
+            throw UnpackError(FailureKind::NeitherZipNorUu);
         }
     });
-    if (!failure.empty()) report.Refused(failure);
+    if (failure) report.Refused(*failure);
     return report;
 }
 

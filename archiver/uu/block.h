@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/output/safe_writer.h"
+#include "archiver/unpack/byte_sink.h"
 #include "archiver/uu/line_reader.h"
 
 namespace tolvane::unpack {
@@ -25,6 +25,6 @@ enum class BlockEnd {
 // A line right after the begin line that is not data, or one of a data line's full
 // length holding characters outside the alphabet, is a line that cannot be decoded;
 // any other line that is not data, after some data, is text after a block cut short.
-BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine);
+BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine);
 
 }  // namespace tolvane::unpack

@@ -11,7 +11,7 @@ constexpr uint16_t kAesMethod = 99;
 constexpr uint16_t kStrongEncryptionFlag = 0x0040;
 
 // The encoding of password whose check passes, if any.
-std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
+std::optional<std::string> OpeningEncoding(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
                                            const std::wstring& password) {
     for (std::string& encoded : PasswordEncodings(password)) {
         EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
@@ -36,6 +36,18 @@ Locked LockedBy(PasswordStop stop) {
 
 }  // namespace
 
+FailureKind LockedFailure(Locked why) {
+    switch (why) {
+    case Locked::NoPasswordSource: return FailureKind::NoPasswordSource;
+    case Locked::NoneOpens: return FailureKind::NoPasswordOpens;
+    case Locked::Skipped: return FailureKind::SkippedAtPrompt;
+    case Locked::Cancelled: return FailureKind::CancelledAtPrompt;
+    case Locked::UnknownEncryption: return FailureKind::UnknownEncryption;
+    case Locked::AesWithoutItsField: return FailureKind::AesFieldMissing;
+    }
+    return FailureKind::NoPasswordSource;
+}
+
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     if (entry.flags & kStrongEncryptionFlag) return Locked::UnknownEncryption;
     EntryEncryption encryption;
@@ -52,7 +64,7 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     return encryption;
 }
 
-std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
+std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                          const EntryEncryption& encryption, PasswordSource* passwords) {
     if (!passwords) return Locked::NoPasswordSource;
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {

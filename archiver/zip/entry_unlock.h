@@ -7,13 +7,20 @@
 #include <variant>
 
 #include "archiver/crypto/decryptor.h"
-#include "archiver/unpack/failure_text.h"
-#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/unpack/unpack_error.h"
 #include "archiver/zip/zip_directory.h"
 
 namespace tolvane::unpack {
 
 class PasswordSource;
+
+// Why an encrypted entry stays locked: no source of passwords, none given opened it (with
+// nobody to ask), the user skipped the archive or cancelled, or an encryption not read.
+enum class Locked { NoPasswordSource, NoneOpens, Skipped, Cancelled, UnknownEncryption, AesWithoutItsField };
+
+// The failure a locked entry is reported with.
+FailureKind LockedFailure(Locked why);
 
 struct EntryEncryption {
     EntryCipher cipher;
@@ -27,7 +34,7 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry);
 // Asks passwords until one passes the entry's check value or check byte and gives its
 // bytes; else says why the entry stays locked. Throws UnpackError when the entry's
 // encryption header cannot be read or CNG fails.
-std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
+std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                          const EntryEncryption& encryption, PasswordSource* passwords);
 
 }  // namespace tolvane::unpack

@@ -3,11 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "archiver/output/name_bytes.h"
-#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -45,7 +43,7 @@ public:
 
 private:
     void Need(size_t count) const {
-        if (!Has(count)) throw UnpackError(L"the archive's directory is damaged (a record is cut short)");
+        if (!Has(count)) throw UnpackError(FailureKind::RecordCutShort);
     }
     uint64_t Number(size_t count) {
         Need(count);
@@ -61,8 +59,7 @@ private:
 };
 
 bool HasSignature(const unsigned char* at, uint32_t signature) {
-    uint32_t value = 0;
-    std::memcpy(&value, at, 4);  // MinGW targets are little-endian
+    const uint32_t value = at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24;
     return value == signature;
 }
 
@@ -76,7 +73,7 @@ constexpr uint32_t kDigitalSignature = 0x05054b50;
 // One field of the end records that counts the directory's entries, for the check
 // against the headers really there.
 struct DeclaredCount {
-    const wchar_t* field;
+    FailureKind differs;  // the damage reported when it disagrees: it names the field
     uint64_t value;
     uint64_t modulus;  // 0x10000 for a 16-bit field (it wraps past 65535 entries), 0 for none
 };
@@ -90,15 +87,15 @@ struct EndRecord {
     std::vector<DeclaredCount> counts;
 };
 
-std::vector<unsigned char> ReadTail(const InputFile& input, size_t count) {
+std::vector<unsigned char> ReadTail(const ByteRangeReader& input, size_t count) {
     std::vector<unsigned char> tail(count);
-    if (!input.ReadAt(input.size() - count, tail.data(), count)) throw UnpackError(L"cannot read the end of the archive");
+    if (!input.ReadAt(input.size() - count, tail.data(), count)) throw UnpackError(FailureKind::ArchiveEndUnreadable);
     return tail;
 }
 
 // The last end record whose comment reaches exactly to the end of the file, else the
 // last one whose comment fits (some archives carry junk after the comment).
-std::optional<uint64_t> FindEndRecord(const InputFile& input) {
+std::optional<uint64_t> FindEndRecord(const ByteRangeReader& input) {
     const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(input.size(), kEndRecordSize + kMaxCommentSize));
     if (tailSize < kEndRecordSize) return std::nullopt;
     const std::vector<unsigned char> tail = ReadTail(input, tailSize);
@@ -114,7 +111,7 @@ std::optional<uint64_t> FindEndRecord(const InputFile& input) {
     return std::nullopt;
 }
 
-void ReadZip64End(const InputFile& input, EndRecord& end) {
+void ReadZip64End(const ByteRangeReader& input, EndRecord& end) {
     if (end.position < kZip64LocatorSize) return;
     unsigned char locator[kZip64LocatorSize];
     if (!input.ReadAt(end.position - kZip64LocatorSize, locator, sizeof locator)) return;
@@ -130,7 +127,7 @@ void ReadZip64End(const InputFile& input, EndRecord& end) {
         !HasSignature(record, kZip64EndSignature)) {
         at = declared;
         if (!input.ReadAt(at, record, sizeof record) || !HasSignature(record, kZip64EndSignature))
-            throw UnpackError(L"the archive's zip64 end record is missing");
+            throw UnpackError(FailureKind::Zip64EndMissing);
     }
     FieldReader zip64(record, sizeof record);
     zip64.Skip(4 + 8 + 2 + 2 + 4 + 4);
@@ -138,25 +135,26 @@ void ReadZip64End(const InputFile& input, EndRecord& end) {
     end.entryCount = zip64.U64();
     // The 16-bit fields of the classic record then say 0xFFFF, or the same count.
     std::erase_if(end.counts, [](const DeclaredCount& count) { return count.value == 0xFFFF; });
-    end.counts.push_back({L"zip64 entries on this disk", onThisDisk, 0});
-    end.counts.push_back({L"zip64 total entries", end.entryCount, 0});
+    end.counts.push_back({FailureKind::Zip64CountOnThisDiskDiffers, onThisDisk, 0});
+    end.counts.push_back({FailureKind::Zip64TotalCountDiffers, end.entryCount, 0});
     end.directorySize = zip64.U64();
     end.directoryOffset = zip64.U64();
     end.directoryEnd = at;
 }
 
-EndRecord ReadEndRecord(const InputFile& input) {
+EndRecord ReadEndRecord(const ByteRangeReader& input) {
     const std::optional<uint64_t> position = FindEndRecord(input);
-    if (!position) throw UnpackError(L"this is not a zip archive, or its end is missing");
+    if (!position) throw UnpackError(FailureKind::NotZip);
     unsigned char record[kEndRecordSize];
-    if (!input.ReadAt(*position, record, sizeof record)) throw UnpackError(L"cannot read the archive's end record");
+    if (!input.ReadAt(*position, record, sizeof record)) throw UnpackError(FailureKind::EndRecordUnreadable);
     FieldReader fields(record, sizeof record);
     fields.Skip(4 + 2 + 2);
     EndRecord end;
     end.position = *position;
     const uint16_t onThisDisk = fields.U16();
     end.entryCount = fields.U16();
-    end.counts = {{L"entries on this disk", onThisDisk, 0x10000}, {L"total entries", end.entryCount, 0x10000}};
+    end.counts = {{FailureKind::CountOnThisDiskDiffers, onThisDisk, 0x10000},
+                  {FailureKind::TotalCountDiffers, end.entryCount, 0x10000}};
     end.directorySize = fields.U32();
     end.directoryOffset = fields.U32();
     end.directoryEnd = *position;
@@ -164,10 +162,8 @@ EndRecord ReadEndRecord(const InputFile& input) {
     return end;
 }
 
-FILETIME FromUnixTime(int64_t seconds) {
-    const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600ll) * 10000000ull;
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
+// FILETIME ticks: 100 ns from 1601, the Unix epoch 11644473600 s after it.
+uint64_t FromUnixTime(int64_t seconds) { return static_cast<uint64_t>(seconds + 11644473600ll) * 10000000ull; }
 
 struct ExtraFields {
     std::optional<std::string> unicodePath;  // UTF-8, only when it matches the header's name
@@ -177,7 +173,7 @@ void ReadZip64Extra(FieldReader& field, size_t size, ZipEntry& entry, uint32_t r
                     uint32_t rawOffset) {
     const size_t start = field.position();
     auto take = [&](uint64_t& target) {
-        if (field.position() + 8 > start + size) throw UnpackError(L"an entry's zip64 sizes are missing");
+        if (field.position() + 8 > start + size) throw UnpackError(FailureKind::Zip64SizesMissing);
         target = field.U64();
     };
     if (rawUncompressed == 0xFFFFFFFF) take(entry.uncompressedSize);
@@ -208,8 +204,7 @@ ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCo
                 const uint16_t tagSize = field.U16();
                 if (!field.Has(tagSize)) break;
                 if (tag == 1 && tagSize >= 8) {
-                    const uint64_t ticks = field.U64();
-                    entry.modified = FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+                    entry.modified = field.U64();
                     field.Skip(tagSize - 8);
                 } else {
                     field.Skip(tagSize);
@@ -331,7 +326,7 @@ bool IsSignatureRecordAt(const std::vector<unsigned char>& bytes, size_t at) {
 }
 
 // How far a chain of central headers starting at start reaches towards end.
-uint64_t HeadersReach(const InputFile& input, uint64_t start, uint64_t end) {
+uint64_t HeadersReach(const ByteRangeReader& input, uint64_t start, uint64_t end) {
     if (end - start > kMaxDirectorySize) return start;
     std::vector<unsigned char> bytes(static_cast<size_t>(end - start));
     if (!input.ReadAt(start, bytes.data(), bytes.size())) return start;
@@ -344,7 +339,7 @@ struct DirectoryStart {
     bool sizeAgrees = true;
 };
 
-bool HasSignatureInFile(const InputFile& input, uint64_t at, uint32_t signature) {
+bool HasSignatureInFile(const ByteRangeReader& input, uint64_t at, uint32_t signature) {
     unsigned char bytes[4];
     return input.ReadAt(at, bytes, sizeof bytes) && HasSignature(bytes, signature);
 }
@@ -354,7 +349,7 @@ bool HasSignatureInFile(const InputFile& input, uint64_t at, uint32_t signature)
 // header stands there, or the headers from the declared offset (taken without junk)
 // reach the end and so cover more, the size is wrong and the offset is taken, as Info-ZIP
 // does when it compensates.
-std::optional<DirectoryStart> FindDirectoryStart(const InputFile& input, const EndRecord& end) {
+std::optional<DirectoryStart> FindDirectoryStart(const ByteRangeReader& input, const EndRecord& end) {
     std::optional<DirectoryStart> bySize;
     if (end.directorySize <= end.directoryEnd) {
         const uint64_t at = end.directoryEnd - end.directorySize;
@@ -376,7 +371,8 @@ bool ZipEntry::IsFolder() const {
     // MS-DOS, NTFS and VFAT hosts mark folders by the directory attribute only.
     const unsigned host = versionMadeBy >> 8;
     const bool dosAttributes = host == 0 || host == 10 || host == 11 || host == 14;
-    return dosAttributes && (externalAttributes & FILE_ATTRIBUTE_DIRECTORY) && uncompressedSize == 0;
+    constexpr uint32_t kDirectoryAttribute = 0x10;
+    return dosAttributes && (externalAttributes & kDirectoryAttribute) && uncompressedSize == 0;
 }
 
 bool ZipEntry::IsSymbolicLink() const {
@@ -385,36 +381,20 @@ bool ZipEntry::IsSymbolicLink() const {
     return ((externalAttributes >> 16) & 0xF000) == 0xA000;
 }
 
-std::optional<FILETIME> ZipEntry::ModificationTime() const {
-    if (modified) return modified;
-    SYSTEMTIME local{};
-    local.wYear = static_cast<WORD>(1980 + (dosDate >> 9));
-    local.wMonth = static_cast<WORD>((dosDate >> 5) & 0x0F);
-    local.wDay = static_cast<WORD>(dosDate & 0x1F);
-    local.wHour = static_cast<WORD>(dosTime >> 11);
-    local.wMinute = static_cast<WORD>((dosTime >> 5) & 0x3F);
-    local.wSecond = static_cast<WORD>((dosTime & 0x1F) * 2);
-    FILETIME localTime{};
-    FILETIME utc{};
-    // DOS times are the writer's local time; read them as ours, as other tools do.
-    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc)) return std::nullopt;
-    return utc;
-}
+bool HasZipEndRecord(const ByteRangeReader& input) { return FindEndRecord(input).has_value(); }
 
-bool HasZipEndRecord(const InputFile& input) { return FindEndRecord(input).has_value(); }
-
-ZipDirectory ReadZipDirectory(const InputFile& input) {
+ZipDirectory ReadZipDirectory(const ByteRangeReader& input) {
     const EndRecord end = ReadEndRecord(input);
     const std::optional<DirectoryStart> start = FindDirectoryStart(input, end);
-    if (!start) throw UnpackError(L"the archive's directory offset is wrong, or its size: no directory where its end record says");
-    if (end.directoryEnd - start->position > kMaxDirectorySize) throw UnpackError(L"the archive's directory is too large");
+    if (!start) throw UnpackError(FailureKind::DirectoryMisplaced);
+    if (end.directoryEnd - start->position > kMaxDirectorySize) throw UnpackError(FailureKind::DirectoryTooLarge);
 
     ZipDirectory directory;
     directory.directoryOffset = start->position;
     directory.directorySize = end.directoryEnd - start->position;
     std::vector<unsigned char> bytes(static_cast<size_t>(directory.directorySize));
     if (!input.ReadAt(directory.directoryOffset, bytes.data(), bytes.size()))
-        throw UnpackError(L"cannot read the archive's directory");
+        throw UnpackError(FailureKind::DirectoryUnreadable);
     // Every header that is there, whatever the end records count (as Info-ZIP and
     // Python's zipfile read them): a count or size that disagrees is reported, never
     // taken as a reason to leave entries out.
@@ -423,30 +403,26 @@ ZipDirectory ReadZipDirectory(const InputFile& input) {
     directory.entries.reserve(chain.headers.size());
     for (const CentralHeader& header : chain.headers) directory.entries.push_back(EntryFrom(header));
     for (ZipEntry& entry : directory.entries) {
-        if (entry.localHeaderOffset > UINT64_MAX - start->shift) throw UnpackError(L"an entry's offset is wrong");
+        if (entry.localHeaderOffset > UINT64_MAX - start->shift) throw UnpackError(FailureKind::EntryOffsetWrong);
         entry.localHeaderOffset += start->shift;
     }
     const uint64_t found = directory.entries.size();
     if (used < bytes.size() && !IsSignatureRecordAt(bytes, used))
-        directory.damage.push_back(L"the archive's directory is damaged: " + std::to_wstring(bytes.size() - used) +
-                                   L" bytes after its " + std::to_wstring(found) +
-                                   L" readable entries are not an entry's header");
+        directory.damage.push_back(
+            {.kind = FailureKind::TrailingDirectoryBytes, .number = bytes.size() - used, .other = found});
     if (!start->sizeAgrees)
-        directory.damage.push_back(L"the archive's end record gives the directory's size as " +
-                                   std::to_wstring(end.directorySize) + L" bytes, but it is " +
-                                   std::to_wstring(directory.directorySize));
+        directory.damage.push_back(
+            {.kind = FailureKind::DirectorySizeDiffers, .number = end.directorySize, .other = directory.directorySize});
     for (const DeclaredCount& count : end.counts) {
         const uint64_t expected = count.modulus ? found % count.modulus : found;
         if (count.value == expected) continue;
-        directory.damage.push_back(L"the archive's end record gives " + std::to_wstring(count.value) +
-                                   L" as its count of entries (" + count.field + L"), but its directory holds " +
-                                   std::to_wstring(found) + L"; all of them are read");
+        directory.damage.push_back({.kind = count.differs, .number = count.value, .other = found});
         break;
     }
     return directory;
 }
 
-void CheckLayout(const InputFile& input, ZipDirectory& directory) {
+void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory) {
     struct Range {
         uint64_t start;
         uint64_t end;
@@ -456,19 +432,19 @@ void CheckLayout(const InputFile& input, ZipDirectory& directory) {
     for (ZipEntry& entry : directory.entries) {
         unsigned char header[kLocalHeaderSize];
         if (!input.ReadAt(entry.localHeaderOffset, header, sizeof header) || !HasSignature(header, kLocalSignature))
-            throw UnpackError(L"the local header of " + entry.name + L" is missing (bad offset)");
+            throw UnpackError({.kind = FailureKind::LocalHeaderMissing, .name = entry.name});
         const uint64_t nameSize = header[26] | (header[27] << 8);
         const uint64_t extraSize = header[28] | (header[29] << 8);
         entry.dataOffset = entry.localHeaderOffset + kLocalHeaderSize + nameSize + extraSize;
         if (entry.dataOffset > directory.directoryOffset ||
             entry.compressedSize > directory.directoryOffset - entry.dataOffset)
-            throw UnpackError(L"the data of " + entry.name + L" runs outside the archive's data area");
+            throw UnpackError({.kind = FailureKind::DataOutsideArchive, .name = entry.name});
         ranges.push_back({entry.localHeaderOffset, entry.dataOffset + entry.compressedSize});
     }
     std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
     for (size_t i = 1; i < ranges.size(); ++i)
         if (ranges[i].start < ranges[i - 1].end)
-            throw UnpackError(L"entries of the archive overlap each other (a zip bomb?); nothing extracted");
+            throw UnpackError(FailureKind::EntriesOverlap);
 }
 
 }  // namespace tolvane::unpack

@@ -75,12 +75,12 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
     Plan plan;
     for (const ZipEntry& entry : directory.entries) {
         if (entry.IsSymbolicLink()) {
-            report.Skipped(entry.name, L"is a symbolic link; not extracted");
+            report.Skipped(entry.name, {.kind = FailureKind::SymbolicLink});
             continue;
         }
         const CheckedName checked = CheckEntryName(entry.name);
         if (checked.problem != NameProblem::None) {
-            report.Skipped(entry.name, DescribeNameProblem(checked.problem) + L"; not extracted");
+            report.Skipped(entry.name, {.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(checked.problem)});
             continue;
         }
         if (entry.IsFolder()) {
@@ -91,7 +91,7 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
         if (entry.IsEncrypted()) {
             const std::variant<EntryEncryption, Locked> found = EncryptionOf(entry);
             if (const Locked* locked = std::get_if<Locked>(&found)) {
-                report.Skipped(entry.name, LockedText(*locked));
+                report.Skipped(entry.name, {.kind = LockedFailure(*locked)});
                 continue;
             }
             encryption = std::get<EntryEncryption>(found);
@@ -99,21 +99,21 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
         const uint16_t methodNumber = encryption ? encryption->method : entry.method;
         const Method* method = FindMethod(methodNumber);
         if (!method) {
-            report.Skipped(entry.name, UnsupportedMethodText(methodNumber));
+            report.Skipped(entry.name, {.kind = FailureKind::UnsupportedMethod, .number = methodNumber});
             continue;
         }
         std::string password;
         if (encryption) {
             std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
-            const std::wstring failure =
+            const std::optional<Failure> failure =
                 FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords); });
-            if (!failure.empty()) {
-                report.Failed(entry.name, failure);
+            if (failure) {
+                report.Failed(entry.name, *failure);
                 continue;
             }
             if (const Locked* locked = std::get_if<Locked>(&unlocked)) {
-                if (*locked == Locked::Cancelled) throw PromptCancelled();
-                report.Skipped(entry.name, LockedText(*locked));
+                if (*locked == Locked::Cancelled) throw UnpackError(FailureKind::PromptCancelled);
+                report.Skipped(entry.name, {.kind = LockedFailure(*locked)});
                 continue;
             }
             password = std::get<std::string>(std::move(unlocked));
@@ -124,6 +124,23 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
     }
     plan.jobs = JobsByPath(plan.files);
     return plan;
+}
+
+// The modification time to restore: the extra field's, else the DOS local time.
+std::optional<FILETIME> ModificationTime(const ZipEntry& entry) {
+    if (entry.modified) return FILETIME{static_cast<DWORD>(*entry.modified), static_cast<DWORD>(*entry.modified >> 32)};
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(1980 + (entry.dosDate >> 9));
+    local.wMonth = static_cast<WORD>((entry.dosDate >> 5) & 0x0F);
+    local.wDay = static_cast<WORD>(entry.dosDate & 0x1F);
+    local.wHour = static_cast<WORD>(entry.dosTime >> 11);
+    local.wMinute = static_cast<WORD>((entry.dosTime >> 5) & 0x3F);
+    local.wSecond = static_cast<WORD>((entry.dosTime & 0x1F) * 2);
+    FILETIME localTime{};
+    FILETIME utc{};
+    // DOS times are the writer's local time; read them as ours, as other tools do.
+    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc)) return std::nullopt;
+    return utc;
 }
 
 // The entry's folders exist already (made before the workers start).
@@ -145,10 +162,10 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     if (!planned.encryption)
         out.Finish(entry.crc);
     else if (planned.encryption->crcChecked)
-        out.Finish(entry.crc, DataFault::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
+        out.Finish(entry.crc, FailureKind::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
     else
         out.Finish(std::nullopt);
-    const std::optional<FILETIME> modified = entry.ModificationTime();
+    const std::optional<FILETIME> modified = ModificationTime(entry);
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }
 
@@ -160,41 +177,35 @@ void StampFolder(const std::wstring& path, const FILETIME& modified) {
     if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
 }
 
-std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes"; }
-
 }  // namespace
 
 void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
-    for (const std::wstring& damage : directory.damage) report.ArchiveDamaged(damage);
+    for (const Failure& damage : directory.damage) report.ArchiveDamaged(damage);
     const Plan plan = MakePlan(input, directory, options.passwords, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
-        throw UnpackError(L"its contents need " + SizeText(plan.totalSize) + L" but the target folder's drive has only " +
-                          SizeText(free) + L" free; nothing extracted");
+        throw UnpackError({.kind = FailureKind::NotEnoughSpace, .number = plan.totalSize, .other = free});
 
     for (const PlannedEntry& folder : plan.folders) {
-        const std::wstring failure = FailureOf([&] { target.MakeFolders(folder.relative, true); });
-        if (!failure.empty()) report.Failed(folder.entry->name, failure);
+        const std::optional<Failure> failure = FailureOf([&] { target.MakeFolders(folder.relative, true); });
+        if (failure) report.Failed(folder.entry->name, *failure);
     }
     // Folders are made here, one after the other, so the workers only create files.
-    std::vector<std::optional<std::wstring>> failures(plan.files.size());
-    for (size_t i = 0; i < plan.files.size(); ++i) {
-        std::wstring failure = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
-        if (!failure.empty()) failures[i] = std::move(failure);
-    }
+    std::vector<std::optional<Failure>> failures(plan.files.size());
+    for (size_t i = 0; i < plan.files.size(); ++i)
+        failures[i] = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
     ForEachInParallel(plan.jobs.size(), [&](size_t job, Workspace& workspace) {
         const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
         for (const size_t i : plan.jobs[job]) {
             if (failures[i]) continue;
-            std::wstring failure = FailureOf([&] {
+            std::optional<Failure> failure = FailureOf([&] {
                 if (written && !options.overwrite)
-                    throw UnpackError(L"the entry " + written->entry->name +
-                                      L" was extracted to the same path; not overwritten");
+                    throw UnpackError({.kind = FailureKind::SamePathExtracted, .name = written->entry->name});
                 ExtractFile(input, plan.files[i], target, options, workspace);
             });
-            if (failure.empty())
+            if (!failure)
                 written = &plan.files[i];
             else
                 failures[i] = std::move(failure);
@@ -207,7 +218,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
             ++report.extracted;
     }
     for (const PlannedEntry& folder : plan.folders) {
-        const std::optional<FILETIME> modified = folder.entry->ModificationTime();
+        const std::optional<FILETIME> modified = ModificationTime(*folder.entry);
         if (modified && KindAt(target.Resolve(folder.relative)) == PathKind::Folder)
             StampFolder(target.Resolve(folder.relative), *modified);
     }
