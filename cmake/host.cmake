@@ -29,16 +29,19 @@ add_compile_options(-Wall -Wextra -Werror)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 enable_testing()
 
-# The portable core. cmake/host-shim stands in for the Win32 names its shared headers
-# still include.
+# The portable core: what parses untrusted bytes, and what the zip target needs around
+# it to take an entry from its bytes to memory.
 add_library(tolvane_host_core STATIC
   archiver/codecs/bzip2_decoder.cpp archiver/codecs/codec_status.cpp archiver/codecs/deflate.cpp
   archiver/codecs/deflate64.cpp archiver/codecs/huffman_table.cpp archiver/codecs/implode.cpp
   archiver/codecs/lzma_decoder.cpp archiver/codecs/methods.cpp archiver/codecs/ppmd_decoder.cpp
   archiver/codecs/shrink.cpp archiver/codecs/stored.cpp archiver/codecs/xz_decoder.cpp
   archiver/codecs/zstd_decoder.cpp
-  archiver/unpack/failure_text.cpp common/utf8.cpp)
-target_include_directories(tolvane_host_core BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/cmake/host-shim)
+  archiver/zip/zip_directory.cpp archiver/zip/entry_bytes.cpp archiver/zip/entry_unlock.cpp
+  archiver/zip/decode_entry.cpp archiver/output/checked_writer.cpp
+  archiver/crypto/zip_crypto.cpp archiver/crypto/zip_crypto_source.cpp archiver/crypto/encryption_header.cpp
+  archiver/uu/block.cpp archiver/uu/data_line.cpp
+  extraction/uu_detector.cpp)
 target_include_directories(tolvane_host_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tolvane_host_core PUBLIC tolvane_zlib PRIVATE tolvane_bz2 tolvane_lzma tolvane_zstd tolvane_ppmd8)
 

@@ -32,14 +32,6 @@ std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& 
     return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
 }
 
-void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count) {
-    for (size_t done = 0; done < count;) {
-        const size_t got = entry.Read(buffer + done, count - done);
-        if (got == 0) throw UnpackError(FailureKind::EncryptionHeaderCutShort);
-        done += got;
-    }
-}
-
 std::vector<std::string> PasswordEncodings(const std::wstring& password) {
     std::vector<std::string> encodings{Encoded(password, CP_UTF8)};
     for (const UINT codePage : {::GetACP(), ::GetOEMCP()}) {
