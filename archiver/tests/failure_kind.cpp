@@ -14,17 +14,4 @@ void PrintTo(const Failure& failure, std::ostream* out) {
     *out << " name \"" << Utf8(failure.name) << "\" number " << failure.number << " other " << failure.other << " code "
          << failure.code;
 }
-
-namespace testing {
-
-std::optional<FailureKind> KindThrownBy(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const UnpackError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
-}
-
-}  // namespace testing
 }  // namespace tolvane::unpack

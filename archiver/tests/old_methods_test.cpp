@@ -8,7 +8,6 @@
 #include "archiver/codecs/shrink.h"
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/decoder_feed.h"
-#include "tests/support/test_support.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -16,7 +15,6 @@ namespace {
 using testing::BitWriter;
 using testing::DecodeAll;
 using testing::Feed;
-using tolvane::testing::Utf8;
 
 std::string ShrinkCodes(std::initializer_list<std::pair<unsigned, unsigned>> codes) {
     BitWriter bits;
