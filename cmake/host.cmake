@@ -4,31 +4,6 @@
 # The compression libraries come from the same Debian sources as the Windows builds' and
 # take the same flags, so a fault in how we call them shows up inside them too.
 
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-# Optimised as the shipped build is, but assertions stay on.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
-
-# Any finding stops the program: an undefined behaviour that only printed a line would
-# pass a test and be lost to the fuzzer. Every object carries the fuzzers' coverage
-# instrumentation (the sanitizer runtime gives it a no-op home in the unit tests), so one
-# build serves both.
-set(TOLVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_compile_options(${TOLVANE_SANITIZERS} -fsanitize=fuzzer-no-link)
-add_link_options(${TOLVANE_SANITIZERS})
-
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-include(cmake/third_party.cmake)
-
-add_compile_options(-Wall -Wextra -Werror)
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-enable_testing()
-
 # The portable core: what parses untrusted bytes, and what the zip target needs around
 # it to take an entry from its bytes to memory.
 add_library(tolvane_host_core STATIC

@@ -40,23 +40,11 @@ struct Block {
 std::vector<Block> Blocks(const ByteRangeReader& input) {
     LineReader reader(input);
     std::vector<Block> blocks;
-    std::optional<std::string> carried;
-    std::string_view line;
-    for (;;) {
-        std::optional<std::string> name;
-        if (carried) {
-            name = ParseBeginLine(*carried);
-            carried.reset();
-        } else if (reader.Next(line)) {
-            name = ParseBeginLine(line);
-        } else {
-            break;
-        }
-        if (!name) continue;
+    ForEachBlock(reader, [&](const std::string& name, std::optional<std::string>& stopLine) {
         MemorySink sink;
-        const BlockEnd end = DecodeBlock(reader, sink, carried);
-        blocks.push_back({*name, end, sink.bytes(), carried});
-    }
+        const BlockEnd end = DecodeBlock(reader, sink, stopLine);
+        blocks.push_back({name, end, sink.bytes(), stopLine});
+    });
     return blocks;
 }
 

@@ -27,4 +27,29 @@ enum class BlockEnd {
 // any other line that is not data, after some data, is text after a block cut short.
 BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine);
 
+// Walks a message's lines: for each begin line, the one that stopped the block before it
+// included, calls decode(name, stopLine), which decodes the block that follows (DecodeBlock)
+// and may leave the line that stopped it in stopLine. Gives the number of begin lines met.
+template <typename Decode>
+unsigned ForEachBlock(LineReader& reader, Decode&& decode) {
+    unsigned blocks = 0;
+    std::optional<std::string> carried;
+    std::string_view line;
+    for (;;) {
+        std::optional<std::string> name;
+        if (carried) {
+            name = ParseBeginLine(*carried);
+            carried.reset();
+        } else if (reader.Next(line)) {
+            name = ParseBeginLine(line);
+        } else {
+            break;
+        }
+        if (!name) continue;
+        ++blocks;
+        decode(*name, carried);
+    }
+    return blocks;
+}
+
 }  // namespace tolvane::unpack

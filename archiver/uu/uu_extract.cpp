@@ -37,24 +37,9 @@ public:
         : reader_(input), target_(target), options_(options), report_(report) {}
 
     unsigned Run() {
-        unsigned blocks = 0;
-        std::optional<std::string> carried;
-        std::string_view line;
-        for (;;) {
-            std::optional<std::string> name;
-            if (carried) {
-                name = ParseBeginLine(*carried);
-                carried.reset();
-            } else if (reader_.Next(line)) {
-                name = ParseBeginLine(line);
-            } else {
-                break;
-            }
-            if (!name) continue;
-            ++blocks;
-            Block(NameFromBytes(*name, NameEncoding::Utf8ElseAnsi), carried);
-        }
-        return blocks;
+        return ForEachBlock(reader_, [&](const std::string& name, std::optional<std::string>& stopLine) {
+            Block(NameFromBytes(name, NameEncoding::Utf8ElseAnsi), stopLine);
+        });
     }
 
 private:
