@@ -40,7 +40,7 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     const ZipEntry& entry = *planned.entry;
     SafeFileWriter file = OpenTargetFile(target, planned.relative, options.overwrite);
     Decoder& decoder = workspace.DecoderFor(*planned.method);
-    decoder.Start({entry.uncompressedSize, entry.flags});
+    decoder.Start(planned.method->Setup(entry.flags, entry.uncompressedSize));
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
     const std::unique_ptr<ByteSource> decrypted =
         planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.password) : nullptr;
