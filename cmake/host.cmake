@@ -12,7 +12,8 @@ add_library(tolvane_host_core STATIC
   archiver/codecs/lzma_decoder.cpp archiver/codecs/methods.cpp archiver/codecs/ppmd_decoder.cpp
   archiver/codecs/shrink.cpp archiver/codecs/stored.cpp archiver/codecs/xz_decoder.cpp
   archiver/codecs/zstd_decoder.cpp
-  archiver/zip/zip_directory.cpp archiver/zip/entry_bytes.cpp archiver/zip/entry_unlock.cpp
+  archiver/zip/zip_directory.cpp archiver/zip/end_records.cpp archiver/zip/central_headers.cpp
+  archiver/zip/extra_fields.cpp archiver/zip/layout_check.cpp archiver/zip/entry_bytes.cpp archiver/zip/entry_unlock.cpp
   archiver/zip/decode_entry.cpp archiver/output/checked_writer.cpp
   archiver/crypto/zip_crypto.cpp archiver/crypto/zip_crypto_source.cpp archiver/crypto/encryption_header.cpp
   archiver/uu/block.cpp archiver/uu/data_line.cpp

@@ -13,8 +13,6 @@ namespace tolvane::unpack {
 namespace {
 
 constexpr size_t kWindow = 1 << 13;  // the larger of the two
-constexpr uint16_t kLargeWindowFlag = 0x0002;
-constexpr uint16_t kLiteralTreeFlag = 0x0004;
 constexpr unsigned kPrimaryBits = 9;
 
 class ImplodeDecoder final : public Decoder {
@@ -24,8 +22,8 @@ public:
     void Start(const DecoderSetup& setup) override {
         size_ = setup.uncompressedSize;
         produced_ = 0;
-        lowDistanceBits_ = (setup.flags & kLargeWindowFlag) ? 7 : 6;
-        hasLiteralTree_ = (setup.flags & kLiteralTreeFlag) != 0;
+        lowDistanceBits_ = setup.largeWindow ? 7 : 6;
+        hasLiteralTree_ = setup.literalTree;
         minimumLength_ = hasLiteralTree_ ? 3 : 2;
         treesRead_ = false;
         input_.Reset();

@@ -103,7 +103,7 @@ public:
         const Method* method = FindMethod(encryption ? encryption->method : entry.method);
         if (!method || entry.uncompressedSize > kLargestEntry) return;
         Decoder& decoder = DecoderFor(*method);
-        decoder.Start({entry.uncompressedSize, entry.flags});
+        decoder.Start(method->Setup(entry.flags, entry.uncompressedSize));
         EntryBytes bytes(input_, entry.dataOffset, entry.compressedSize);
         const std::unique_ptr<ByteSource> decrypted =
             encryption ? MakeDecryptor(bytes, encryption->cipher, password) : nullptr;

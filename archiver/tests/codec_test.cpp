@@ -13,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/codecs/bzip2_decoder.h"
-#include "archiver/codecs/codec_status.h"
-#include "archiver/codecs/lzma_decoder.h"
-#include "archiver/codecs/ppmd_decoder.h"
-#include "archiver/codecs/xz_decoder.h"
-#include "archiver/codecs/zstd_decoder.h"
+#include "archiver/codecs/methods.h"
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "common/utf8.h"
@@ -39,14 +34,10 @@ Bytes ReadFixture(const std::wstring& relative) {
     return Bytes(bytes.begin(), bytes.end());
 }
 
+// The decoder the method table gives for the method, as the zip reader gets it.
 std::unique_ptr<Decoder> MakeDecoder(uint16_t method) {
-    switch (method) {
-    case 12: return MakeBzip2Decoder();
-    case 14: return MakeLzmaDecoder();
-    case 93: return MakeZstdDecoder();
-    case 95: return MakeXzDecoder();
-    case 98: return MakePpmdDecoder();
-    }
+    const Method* found = FindMethod(method);
+    if (found) return found->make();
     ADD_FAILURE() << "no decoder for method " << method;
     return nullptr;
 }
@@ -78,7 +69,7 @@ std::vector<Entry> ReadList(const wchar_t* name) {
 // Fails on a step that makes no progress or output beyond the declared size.
 Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
                  size_t outPiece, size_t edge = SIZE_MAX) {
-    decoder.Start({entry.size, entry.flags});
+    decoder.Start(FindMethod(entry.method)->Setup(entry.flags, entry.size));
     Bytes out;
     size_t at = 0;
     for (;;) {

@@ -6,9 +6,8 @@
 
 #include <random>
 
-#include "archiver/codecs/deflate64.h"
-#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/decoder_feed.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -19,6 +18,8 @@ using testing::BitWriter;
 using testing::DecodeAll;
 using testing::Feed;
 using tolvane::testing::Utf8;
+
+constexpr uint16_t kDeflate64 = 9;
 
 // A stream and the bytes the model says it holds.
 struct Stream {
@@ -96,8 +97,7 @@ TEST(Deflate64Test, CodesOnlyDeflate64HasDecodeAsTheFormatDefines) {
     const Feed feeds[] = {{1 << 20, 1 << 20}, {1, 1}, {7, 100}, {1000, 4096}, {65536, 3}};
     for (const Feed& feed : feeds) {
         SCOPED_TRACE("input piece " + std::to_string(feed.inputPiece) + ", output room " + std::to_string(feed.outputRoom));
-        const auto decoder = MakeDeflate64Decoder();
-        const std::string out = DecodeAll(*decoder, {stream.model.size(), 0}, input, feed);
+        const std::string out = DecodeAll({kDeflate64, 0, stream.model.size()}, input, feed);
         ASSERT_EQ(out.size(), stream.model.size());
         EXPECT_TRUE(out == stream.model);
     }
@@ -149,8 +149,7 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
     for (const DamageCase& row : DamageCases()) {
         SCOPED_TRACE(row.label);
         for (const size_t piece : {size_t{1}, size_t{1} << 20}) {
-            const auto decoder = MakeDeflate64Decoder();
-            EXPECT_EQ(testing::KindThrownBy([&] { DecodeAll(*decoder, {1 << 20, 0}, row.input, {piece, 1 << 16}); }),
+            EXPECT_EQ(testing::KindThrownBy([&] { DecodeAll({kDeflate64, 0, 1 << 20}, row.input, {piece, 1 << 16}); }),
                       row.fault);
         }
     }
@@ -162,13 +161,13 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
 TEST(Deflate64Test, ArchiveEntriesAreExtractedOrReportedAlone) {
     Stream stream = Deflate64Codes();
     const std::string input = stream.bits.Take();
-    testing::TestEntry good{.name = "good.bin", .data = stream.model, .method = 9};
+    testing::TestEntry good{.name = "good.bin", .data = stream.model, .method = kDeflate64};
     good.storedBytes = input;
     testing::TestEntry described = good;
     described.name = "described.bin";
     described.dataDescriptor = true;
     described.zip64 = true;
-    testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = 9};
+    testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = kDeflate64};
     damaged.storedBytes = input.substr(0, input.size() / 2);
     testing::Sandbox sandbox;
     const Report report = sandbox.Unpack(testing::BuildZip({good, described, damaged}));

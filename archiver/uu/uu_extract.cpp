@@ -47,7 +47,8 @@ private:
         const std::wstring name(WithoutFolderPart(givenName));
         const CheckedName checked = CheckEntryName(name);
         if (checked.problem != NameProblem::None) {
-            report_.Skipped(givenName, {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(checked.problem)});
+            report_.Skipped(givenName,
+                            {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(checked.problem)});
             return;
         }
         if (checked.isFolder) {  // only a bare name ending in a separator gets here

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a zip archive's central directory: the end record (with a comment or leading
-// junk such as a self-extracting stub), the zip64 records, each entry's fields and the
-// extra fields we use. Then the layout check that refuses overlapping data.
+// junk such as a self-extracting stub) and the zip64 records (end_records.cpp), each
+// entry's header (central_headers.cpp) and the extra fields we use (extra_fields.cpp).
+// Then the layout check that refuses overlapping data (layout_check.cpp).
 
 #include <cstdint>
 #include <optional>
