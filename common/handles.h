@@ -75,6 +75,15 @@ struct ChangeNotificationTraits {
 };
 using ChangeNotificationHandle = UniqueHandle<ChangeNotificationTraits>;
 
+// LoadLibrary results, freed with FreeLibrary.
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::FreeLibrary(h); }
+};
+using LibraryHandle = UniqueHandle<LibraryTraits>;
+
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle Empty() { return nullptr; }
