@@ -1,7 +1,7 @@
 #include "archiver/crypto/pbkdf2.h"
 
+#include "archiver/crypto/cng_handles.h"
 #include "archiver/crypto/cng_status.h"
-#include "common/handles.h"
 
 namespace tolvane::unpack {
 

@@ -16,26 +16,27 @@ std::optional<CentralHeader> NextCentralHeader(FieldReader& fields) {
         return std::nullopt;
     }
     CentralHeader header;
-    header.versionMadeBy = fields.U16();
+    ZipEntry& entry = header.fields;
+    entry.versionMadeBy = fields.U16();
     fields.Skip(2);
-    header.flags = fields.U16();
-    header.method = fields.U16();
-    header.dosTime = fields.U16();
-    header.dosDate = fields.U16();
-    header.crc = fields.U32();
-    header.compressedSize = fields.U32();
-    header.uncompressedSize = fields.U32();
+    entry.flags = fields.U16();
+    entry.method = fields.U16();
+    entry.dosTime = fields.U16();
+    entry.dosDate = fields.U16();
+    entry.crc = fields.U32();
+    entry.compressedSize = fields.U32();
+    entry.uncompressedSize = fields.U32();
     const uint16_t nameSize = fields.U16();
     const uint16_t extraSize = fields.U16();
     const uint16_t commentSize = fields.U16();
     fields.Skip(2 + 2);
-    header.externalAttributes = fields.U32();
-    header.localHeaderOffset = fields.U32();
+    entry.externalAttributes = fields.U32();
+    entry.localHeaderOffset = fields.U32();
     if (!fields.Has(size_t{nameSize} + extraSize + commentSize)) {
         fields.Rewind(start);
         return std::nullopt;
     }
-    header.name = fields.Bytes(nameSize);
+    entry.rawName = fields.Bytes(nameSize);
     header.extra = fields.Bytes(extraSize);
     fields.Skip(commentSize);
     return header;
@@ -69,20 +70,11 @@ HeaderChain WalkCentralHeaders(const std::vector<unsigned char>& bytes) {
 }
 
 ZipEntry EntryFrom(const CentralHeader& header) {
-    ZipEntry entry;
-    entry.versionMadeBy = header.versionMadeBy;
-    entry.flags = header.flags;
-    entry.method = header.method;
-    entry.dosTime = header.dosTime;
-    entry.dosDate = header.dosDate;
-    entry.crc = header.crc;
-    entry.externalAttributes = header.externalAttributes;
-    entry.compressedSize = header.compressedSize;
-    entry.uncompressedSize = header.uncompressedSize;
-    entry.localHeaderOffset = header.localHeaderOffset;
-    entry.rawName = header.name;
-    const ExtraFields extras =
-        ReadExtras(header.extra, entry, header.compressedSize, header.uncompressedSize, header.localHeaderOffset);
+    const ZipEntry& raw = header.fields;
+    ZipEntry entry = raw;
+    const ExtraFields extras = ReadExtras(header.extra, entry, static_cast<uint32_t>(raw.compressedSize),
+                                          static_cast<uint32_t>(raw.uncompressedSize),
+                                          static_cast<uint32_t>(raw.localHeaderOffset));
     if (entry.flags & 0x0800)
         entry.name = NameFromBytes(entry.rawName, NameEncoding::Utf8);
     else if (extras.unicodePath)

@@ -14,19 +14,10 @@
 
 namespace tolvane::unpack::zip {
 
-// One central header as it stands: its fixed fields and the variable parts after them.
+// One central header as it stands: the entry as its fixed fields give it (the sizes and
+// the offset in their 32-bit form, the name not yet decoded), and its extra fields.
 struct CentralHeader {
-    uint16_t versionMadeBy = 0;
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t dosTime = 0;
-    uint16_t dosDate = 0;
-    uint32_t crc = 0;
-    uint32_t compressedSize = 0;
-    uint32_t uncompressedSize = 0;
-    uint32_t externalAttributes = 0;
-    uint32_t localHeaderOffset = 0;
-    std::string name;
+    ZipEntry fields;
     std::string extra;
 };
 
