@@ -42,21 +42,18 @@ constexpr std::array<const wchar_t*, 5> kPasswords = {L"not the password", L"Sec
 // Gives the fixed passwords in turn for every entry, as a list from the command line would.
 class FixedPasswords final : public PasswordSource {
 public:
-    std::optional<std::wstring> Next(const std::wstring& entry) override {
-        if (entry != entry_) {
-            entry_ = entry;
-            next_ = 0;
-        }
+    std::optional<std::wstring> Next(const std::wstring&) override {
         if (next_ == kPasswords.size()) return std::nullopt;
         return kPasswords[next_++];
     }
     void Opened(bool opened) override {
         if (opened) next_ = kPasswords.size();
     }
+    void EndEntry() override { next_ = 0; }
+    void OpenedWrongly() override {}
     PasswordStop Stop() const override { return PasswordStop::NoneOpens; }
 
 private:
-    std::wstring entry_;
     size_t next_ = 0;
 };
 
