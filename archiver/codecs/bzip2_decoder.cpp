@@ -4,7 +4,6 @@
 
 #include "archiver/codecs/bzip2_stream.h"
 #include "archiver/codecs/codec_status.h"
-#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -23,7 +22,7 @@ public:
             throw CodecNoMemory();
         }
         switch (step.status) {
-        case bzip2::StreamStatus::Damaged: throw DataError(DataFault::Damaged);
+        case bzip2::StreamStatus::Damaged: throw UnpackError(FailureKind::Damaged);
         case bzip2::StreamStatus::EndsEarly: throw CodecEndsEarly();
         case bzip2::StreamStatus::Going:
         case bzip2::StreamStatus::Finished: break;

@@ -17,8 +17,8 @@ void WinZipAesCtr::NextStream() {
     ULONG made = 0;
     CheckCng(::BCryptEncrypt(aes_.key.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
                              &made, 0),
-             L"AES encryption failed");
-    if (made != sizeof stream_) throw UnpackError(L"AES encryption gave too little");
+             FailureKind::CngAesEncrypt);
+    if (made != sizeof stream_) throw UnpackError(FailureKind::AesStreamShort);
     used_ = 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/pbkdf2.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -19,7 +19,7 @@ constexpr size_t kReadAhead = 64 * 1024;
 
 AesSource::AesSource(ByteSource& entry, const std::string& password, uint8_t strength)
     : entry_(entry), held_(kReadAhead + kCodeSize) {
-    if (strength < 1 || strength > 3) throw UnpackError(L"it uses an unknown AES key length");
+    if (strength < 1 || strength > 3) throw UnpackError(FailureKind::UnknownAesStrength);
     const size_t keySize = 8 + 8 * strength;  // 16, 24, 32
     const size_t saltSize = keySize / 2;
     uint8_t header[16 + kVerifierSize];
@@ -44,7 +44,7 @@ void AesSource::Refill() {
 
 size_t AesSource::Read(uint8_t* buffer, size_t count) {
     while (end_ - start_ <= kCodeSize && !entryEnded_) Refill();
-    if (end_ - start_ < kCodeSize) throw DataError(DataFault::NoAuthenticationCode);
+    if (end_ - start_ < kCodeSize) throw UnpackError(FailureKind::NoAuthenticationCode);
     const size_t part = std::min(count, end_ - start_ - kCodeSize);
     // The code is over the encrypted bytes.
     hmac_->Update(held_.data() + start_, part);
@@ -60,7 +60,7 @@ void AesSource::CheckEnd() {
     }
     const std::array<uint8_t, HmacSha1::kSize> code = hmac_->Finish();
     if (std::memcmp(code.data(), held_.data() + start_, kCodeSize) != 0)
-        throw DataError(DataFault::AuthenticationFailed);
+        throw UnpackError(FailureKind::AuthenticationFailed);
     entry_.CheckEnd();
 }
 

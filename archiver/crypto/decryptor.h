@@ -31,7 +31,7 @@ struct EntryCipher {
 // data is decrypted. Thrown by MakeDecryptor; the reader then tries another password.
 class WrongPassword : public UnpackError {
 public:
-    WrongPassword() : UnpackError(L"the password is wrong") {}
+    WrongPassword() : UnpackError(FailureKind::WrongPassword) {}
 };
 
 // A decryptor reading entry (the entry's bytes as stored, encryption header included).

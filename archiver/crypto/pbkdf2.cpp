@@ -1,7 +1,7 @@
 #include "archiver/crypto/pbkdf2.h"
 
+#include "archiver/crypto/cng_handles.h"
 #include "archiver/crypto/cng_status.h"
-#include "common/handles.h"
 
 namespace tolvane::unpack {
 
@@ -9,7 +9,7 @@ std::vector<uint8_t> Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span
                                     uint32_t iterations, size_t length) {
     BCRYPT_ALG_HANDLE handle = nullptr;
     CheckCng(::BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA1_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG),
-             L"cannot open CNG's HMAC-SHA1");
+             FailureKind::CngOpenHmac);
     const BcryptAlgorithm algorithm(handle);
     std::vector<uint8_t> derived(length);
     // An empty password is a valid one; CNG still wants a pointer.
@@ -19,7 +19,7 @@ std::vector<uint8_t> Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span
                                      salt.empty() ? &none : const_cast<PUCHAR>(salt.data()),
                                      static_cast<ULONG>(salt.size()), iterations, derived.data(),
                                      static_cast<ULONG>(derived.size()), 0),
-             L"cannot derive the key from the password");
+             FailureKind::CngDeriveKey);
     return derived;
 }
 

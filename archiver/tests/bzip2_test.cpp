@@ -16,11 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "archiver/codecs/bzip2_decoder.h"
-#include "archiver/codecs/codec_status.h"
 #include "archiver/tests/decoder_feed.h"
-#include "archiver/unpack/failure_text.h"
 #include "archiver/unpack/helper_pool.h"
+#include "archiver/unpack/unpack_error.h"
 
 // libbz2 is built with BZ_NO_STDIO, which routes its internal assertions here.
 extern "C" void bz_internal_error(int) { std::abort(); }
@@ -78,15 +76,12 @@ Result Reference(const std::string& stream) {
 }
 
 Result Ours(const std::string& stream, testing::Feed feed, HelperPool* helpers) {
-    const std::unique_ptr<Decoder> decoder = MakeBzip2Decoder();
-    DecoderSetup setup;
-    setup.uncompressedSize = UINT64_MAX;
-    setup.helpers = helpers;
+    const testing::Coding coding{.method = 12, .size = UINT64_MAX, .helpers = helpers};
     try {
-        return {Verdict::Decoded, testing::DecodeAll(*decoder, setup, stream, feed)};
+        return {Verdict::Decoded, testing::DecodeAll(coding, stream, feed)};
     } catch (const UnpackError& error) {
-        if (error.text() == DataError(DataFault::Damaged).text()) return {Verdict::Damaged, {}};
-        if (error.text() == CodecEndsEarly().text()) return {Verdict::EndsEarly, {}};
+        if (error.kind() == FailureKind::Damaged) return {Verdict::Damaged, {}};
+        if (error.kind() == FailureKind::EndsEarly) return {Verdict::EndsEarly, {}};
         ADD_FAILURE() << "unexpected failure";
         return {Verdict::Damaged, {}};
     }

@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kAesMethod = 99;
 
 // The encoding of password whose check passes, if any, other than ruledOut.
-std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
+std::optional<std::string> OpeningEncoding(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
                                            const std::wstring& password, const std::string* ruledOut) {
     for (std::string& encoded : PasswordEncodings(password)) {
         if (ruledOut && encoded == *ruledOut) continue;
@@ -66,6 +66,20 @@ Locked LockedBy(PasswordStop stop) {
 
 }  // namespace
 
+FailureKind LockedFailure(Locked why) {
+    switch (why) {
+    case Locked::NoPasswordSource: return FailureKind::NoPasswordSource;
+    case Locked::NoneOpens: return FailureKind::NoPasswordOpens;
+    case Locked::Skipped: return FailureKind::SkippedAtPrompt;
+    case Locked::Cancelled: return FailureKind::CancelledAtPrompt;
+    case Locked::UnknownEncryption: return FailureKind::UnknownEncryption;
+    case Locked::AesWithoutItsField: return FailureKind::AesFieldMissing;
+    case Locked::StrongForCertificates: return FailureKind::StrongForCertificates;
+    case Locked::StrongWithoutAes: return FailureKind::StrongWithoutAes;
+    }
+    return FailureKind::NoPasswordSource;
+}
+
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     if (entry.flags & kStrongEncryptionFlag) return StrongEncryptionOf(entry);
     EntryEncryption encryption;
@@ -82,7 +96,7 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     return encryption;
 }
 
-std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
+std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                          const EntryEncryption& encryption, PasswordSource* passwords,
                                          const std::string* ruledOut) {
     if (!passwords) return Locked::NoPasswordSource;

@@ -7,13 +7,30 @@
 #include <variant>
 
 #include "archiver/crypto/decryptor.h"
-#include "archiver/unpack/failure_text.h"
-#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/unpack/unpack_error.h"
 #include "archiver/zip/zip_directory.h"
 
 namespace tolvane::unpack {
 
 class PasswordSource;
+
+// Why an encrypted entry stays locked: no source of passwords, none given opened it (with
+// nobody to ask), the user skipped the archive or cancelled, or an encryption not read
+// (PKWARE's strong encryption is read with AES and a password only).
+enum class Locked {
+    NoPasswordSource,
+    NoneOpens,
+    Skipped,
+    Cancelled,
+    UnknownEncryption,
+    AesWithoutItsField,
+    StrongForCertificates,
+    StrongWithoutAes,
+};
+
+// The failure a locked entry is reported with.
+FailureKind LockedFailure(Locked why);
 
 struct EntryEncryption {
     EntryCipher cipher;
@@ -29,7 +46,7 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry);
 // encryption header cannot be read or CNG fails. ruledOut: bytes that opened the entry
 // before and turned out wrong, not to be taken again (the same password in another
 // encoding may still be the one).
-std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
+std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                          const EntryEncryption& encryption, PasswordSource* passwords,
                                          const std::string* ruledOut = nullptr);
 
