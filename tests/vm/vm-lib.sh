@@ -21,9 +21,9 @@ vm_qemu_pid= vm_pidfile=
 # TOLVANE_VM_IMAGES puts them elsewhere.
 vm_images=${TOLVANE_VM_IMAGES:-/var/cache/tolvane/vm}
 # Seconds for making an image: debootstrap, the packages, the first boot that makes the
-# Wine prefix. About 7 minutes on two cores, three times that on a busy machine; past the
+# Wine prefix. About 7 minutes on two cores, five times that on a busy machine; past the
 # limit the making stops and fails.
-vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-2400}
+vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-3600}
 
 # The files the image is made from (the prefix in it: by wine-prefix.sh and the scripts it
 # sources); a change to any of them makes a new image.
