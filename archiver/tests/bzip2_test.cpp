@@ -341,20 +341,25 @@ std::vector<Damage> Damages(const std::string& stream) {
     return damages;
 }
 
-TEST_F(Bzip2Test, DamagedStreamsFailAsLibbz2Fails) {
-    for (const char* name : {"one byte", "text, twelve blocks of 100 kB", "randomised block",
-                             "signatures in each block's byte table"}) {
-        for (const Damage& damage : Damages(Find(name).bytes)) {
-            const Result reference = Reference(damage.stream);
-            for (const Feeding& feeding : {kFeedings[0], kFeedings[2]}) {
-                for (const Threads& on : threads()) {
-                    SCOPED_TRACE(std::string(name) + ", " + damage.what + ", " + feeding.name + ", " + on.name);
-                    ExpectSame(Ours(damage.stream, feeding.feed, on.helpers), reference);
-                }
+// One stream a case, so the cases can run side by side.
+class Bzip2DamageTest : public Bzip2Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Bzip2DamageTest, DamagedStreamsFailAsLibbz2Fails) {
+    const char* const name = GetParam();
+    for (const Damage& damage : Damages(Find(name).bytes)) {
+        const Result reference = Reference(damage.stream);
+        for (const Feeding& feeding : {kFeedings[0], kFeedings[2]}) {
+            for (const Threads& on : threads()) {
+                SCOPED_TRACE(std::string(name) + ", " + damage.what + ", " + feeding.name + ", " + on.name);
+                ExpectSame(Ours(damage.stream, feeding.feed, on.helpers), reference);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, Bzip2DamageTest,
+                         ::testing::Values("one byte", "text, twelve blocks of 100 kB", "randomised block",
+                                           "signatures in each block's byte table"));
 
 // A small differential fuzz test: streams changed at random (bits flipped, bytes set, cut,
 // pieces repeated or left out) must come out of both decoders the same, or fail in both
