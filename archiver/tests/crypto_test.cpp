@@ -1,7 +1,8 @@
-// The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070), HMAC-SHA1
-// (RFC 2202), SHA-1 (FIPS 180), AES (the FIPS-197 keys, in WinZip's counter mode: blocks
-// computed with openssl enc -aes-N-ecb over the counter blocks 1, 2 and 257; in CBC mode,
-// NIST SP 800-38A's), and the traditional cipher as an encrypt/decrypt round trip.
+// The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070, and Python's
+// hashlib.pbkdf2_hmac at WinZip's AES lengths), HMAC-SHA1 (RFC 2202), SHA-1 (FIPS 180),
+// AES (the FIPS-197 keys, in WinZip's counter mode: blocks computed with openssl enc
+// -aes-N-ecb over the counter blocks 1, 2 and 257; in CBC mode, NIST SP 800-38A's), and
+// the traditional cipher as an encrypt/decrypt round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +55,39 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
          "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
         // NUL bytes inside password and salt.
         {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
+        // WinZip's AES: both keys and the 2-byte check value in 1,000 rounds, 34, 50 and 66
+        // bytes for 128, 192 and 256-bit keys (Python's hashlib.pbkdf2_hmac). A password
+        // longer than SHA-1's block is hashed first, as HMAC keys are.
+        {std::string(100, 'x'), "salt", 1000, "66afff123540f2fcbc83681ff8e1e73b087fd64f344163cc7dce79fa2eccd9f7751e"},
+        {"p\xe2\x82\xac" "ssw\xe2\x8a\x95" "rd \xc3\xbc" "n\xc3\xaf" "code",
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b", 12), 1000,
+         "059e5a4900a7ae179236f9a8d3678d4bddc20e050c0a13220bfdb13928653b0ce187c4a4fbf3a6b7066bf7f4e0a44840550f"},
+        {"bench-password", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 1000,
+         "1bff0150cd0c584565021d03b1e3d027d638caee814a32b3451baf9966256bf6aa8c41cc5d5bccfbab0440c620fbf5cfad3c41"
+         "25c1861cddde64e104648e43130978"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.derived);
         const std::vector<uint8_t> derived =
             Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2);
         EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
+    }
+}
+
+// A block derived on its own, out of order, is that block of the whole key (Python's
+// hashlib.pbkdf2_hmac, 80 bytes): an AES entry's check value is in its last block, derived
+// first.
+TEST(Pbkdf2Sha1, DerivesABlockOnItsOwn) {
+    const std::vector<uint8_t> salt = FromHex("0102030405060708090a0b0c0d0e0f10");
+    const Pbkdf2Sha1 derivation(Bytes("bench-password"));
+    const struct {
+        uint32_t index;
+        const char* block;
+    } cases[] = {{4, "648e431309785f99b2c7ec95d15baaf8b0050a02"}, {2, "814a32b3451baf9966256bf6aa8c41cc5d5bccfb"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const Pbkdf2Sha1::Block block = derivation.DeriveBlock(salt, 1000, c.index);
+        EXPECT_EQ(Hex(block.data(), block.size()), c.block);
     }
 }
 

@@ -4,23 +4,26 @@
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/zip/entry_bytes.h"
 #include "archiver/password/password_source.h"
+#include "archiver/unpack/worker_pool.h"
 
 namespace tolvane::unpack {
 namespace {
 
 constexpr uint16_t kAesMethod = 99;
 
-// The encoding of password whose check passes, if any, other than ruledOut.
-std::optional<std::string> OpeningEncoding(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                           const std::wstring& password, const std::string* ruledOut) {
+// The key of the encoding of password whose check passes, if any, other than ruledOut.
+std::optional<EntryKey> OpeningKey(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
+                                   const std::wstring& password, const std::string* ruledOut, KeysAhead* ahead) {
     for (std::string& encoded : PasswordEncodings(password)) {
         if (ruledOut && encoded == *ruledOut) continue;
-        EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
-        try {
-            MakeDecryptor(bytes, cipher, encoded);
-            return std::move(encoded);
-        } catch (const WrongPassword&) {
+        if (ahead) {
+            if (std::optional<std::optional<EntryKey>> checked = ahead->Take(entry, encoded)) {
+                if (*checked) return std::move(**checked);
+                continue;
+            }
         }
+        EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
+        if (std::optional<EntryKey> key = CheckPassword(bytes, cipher, std::move(encoded))) return key;
     }
     return std::nullopt;
 }
@@ -82,15 +85,55 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     return encryption;
 }
 
-std::variant<std::string, Locked> Unlock(const InputFile& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords,
-                                         const std::string* ruledOut) {
+KeysAhead::KeysAhead(const std::vector<const ZipEntry*>& entries) {
+    for (const ZipEntry* entry : entries) {
+        if (!entry->IsEncrypted()) continue;
+        const std::variant<EntryEncryption, Locked> found = EncryptionOf(*entry);
+        const EntryEncryption* encryption = std::get_if<EntryEncryption>(&found);
+        if (!encryption || encryption->cipher.cipher != Cipher::Aes) continue;
+        index_.emplace(entry, entries_.size());
+        entries_.push_back({entry, encryption->cipher});
+    }
+    checkedFrom_ = entries_.size();
+}
+
+void KeysAhead::CheckAfter(const InputFile& input, const ZipEntry& opened, const std::string& password) {
+    const auto found = index_.find(&opened);
+    if (found == index_.end() || found->second + 1 >= checkedFrom_) return;
+    const size_t first = found->second + 1;
+    ForEachInParallel(checkedFrom_ - first, [&](size_t i, Workspace&) {
+        Ahead& ahead = entries_[first + i];
+        ahead.password = password;
+        try {
+            EntryBytes bytes(input, ahead.entry->dataOffset, ahead.entry->compressedSize);
+            ahead.key = CheckPassword(bytes, ahead.cipher, password);
+            ahead.held = true;
+        } catch (const std::exception&) {
+        }
+    });
+    checkedFrom_ = first;
+}
+
+std::optional<std::optional<EntryKey>> KeysAhead::Take(const ZipEntry& entry, const std::string& password) {
+    const auto found = index_.find(&entry);
+    if (found == index_.end()) return std::nullopt;
+    Ahead& ahead = entries_[found->second];
+    if (!ahead.held || ahead.password != password) return std::nullopt;
+    ahead.held = false;  // a later turn (a doubted password's) checks afresh
+    return std::move(ahead.key);
+}
+
+std::variant<EntryKey, Locked> Unlock(const InputFile& input, const ZipEntry& entry, const EntryEncryption& encryption,
+                                      PasswordSource* passwords, const std::string* ruledOut, KeysAhead* ahead) {
     if (!passwords) return Locked::NoPasswordSource;
     const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate, ruledOut);
+        std::optional<EntryKey> opening = OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, ahead);
         passwords->Opened(opening.has_value());
-        if (opening) return std::move(*opening);
+        if (opening) {
+            if (ahead && encryption.cipher.cipher == Cipher::Aes) ahead->CheckAfter(input, entry, opening->password);
+            return std::move(*opening);
+        }
     }
     return LockedBy(passwords->Stop());
 }

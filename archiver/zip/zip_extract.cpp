@@ -29,7 +29,7 @@ struct PlannedEntry {
     std::wstring relative;
     const Method* method = nullptr;  // for files
     std::optional<EntryEncryption> encryption = std::nullopt;
-    std::string password = {};  // the bytes that opened an encrypted entry
+    EntryKey key = {};  // what opened an encrypted entry
 };
 
 struct Plan {
@@ -74,6 +74,10 @@ std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& fil
 // file is written and a cancel leaves nothing behind.
 Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSource* passwords, Report& report) {
     Plan plan;
+    std::vector<const ZipEntry*> files;
+    for (const ZipEntry& entry : directory.entries)
+        if (!entry.IsSymbolicLink() && !entry.IsFolder()) files.push_back(&entry);
+    KeysAhead ahead(files);
     for (const ZipEntry& entry : directory.entries) {
         if (entry.IsSymbolicLink()) {
             report.Skipped(entry.name, L"is a symbolic link; not extracted");
@@ -103,11 +107,11 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
             report.Skipped(entry.name, UnsupportedMethodText(methodNumber));
             continue;
         }
-        std::string password;
+        EntryKey key;
         if (encryption) {
-            std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+            std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
             const std::wstring failure =
-                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords); });
+                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords, nullptr, &ahead); });
             if (!failure.empty()) {
                 report.Failed(entry.name, failure);
                 continue;
@@ -117,9 +121,9 @@ Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSou
                 report.Skipped(entry.name, LockedText(*locked));
                 continue;
             }
-            password = std::get<std::string>(std::move(unlocked));
+            key = std::get<EntryKey>(std::move(unlocked));
         }
-        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(password)});
+        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(key)});
         plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
                                                                                : plan.totalSize + entry.uncompressedSize;
     }
@@ -136,7 +140,7 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     decoder.Start({entry.uncompressedSize, entry.flags});
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
     const std::unique_ptr<ByteSource> decrypted =
-        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.password) : nullptr;
+        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.key) : nullptr;
     ByteSource& source = decrypted ? *decrypted : bytes;
     CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
     DecodeEntry(source, decoder, workspace.input(), out);
@@ -218,11 +222,11 @@ void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolde
         if (!outcomes[i].passwordDoubted || !passwords || LaterOnPathWritten(plan, outcomes, i)) continue;
         PlannedEntry& planned = plan.files[i];
         passwords->OpenedWrongly();
-        std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+        std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
         const std::wstring failure = FailureOf(
-            [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.password); });
+            [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.key.password); });
         if (!failure.empty() || std::holds_alternative<Locked>(unlocked)) continue;
-        planned.password = std::get<std::string>(std::move(unlocked));
+        planned.key = std::get<EntryKey>(std::move(unlocked));
         if (!workspace) workspace.emplace();
         outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
     }
