@@ -197,6 +197,11 @@ TEST(AesCbcDecryptor, RefusesPartBlocks) {
     EXPECT_THROW(cbc.Decrypt(data.data(), data.size()), UnpackError);
 }
 
+// Both ways of driving CNG, whichever this system prefers.
+const WinZipAesCtr::Mode kModes[] = {WinZipAesCtr::Mode::Ecb, WinZipAesCtr::Mode::CbcChain};
+
+std::string ModeName(WinZipAesCtr::Mode mode) { return mode == WinZipAesCtr::Mode::Ecb ? "ECB" : "CBC chain"; }
+
 TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
     struct Case {
         std::string key;
@@ -209,34 +214,41 @@ TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
          "c7b519846a11411cd6ac07cb03f801a84ef4b88bebd54953c37ffaf66efaca7b"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        WinZipAesCtr ctr(FromHex(c.key));
-        std::vector<uint8_t> zeros(32);
-        ctr.Apply(zeros.data(), zeros.size());
-        EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
+    for (const WinZipAesCtr::Mode mode : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(ModeName(mode) + " " + c.key);
+            WinZipAesCtr ctr(FromHex(c.key), mode);
+            std::vector<uint8_t> zeros(32);
+            ctr.Apply(zeros.data(), zeros.size());
+            EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
+        }
     }
 }
 
 TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
     const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f");
-    std::vector<uint8_t> whole(10000);
-    for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<uint8_t>(i * 7);
-    std::vector<uint8_t> pieces = whole;
-    WinZipAesCtr(key).Apply(whole.data(), whole.size());
-    WinZipAesCtr ctr(key);
-    const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
-    size_t at = 0;
-    for (size_t i = 0; at < pieces.size(); ++i) {
-        const size_t part = std::min(sizes[i % std::size(sizes)], pieces.size() - at);
-        ctr.Apply(pieces.data() + at, part);
-        at += part;
+    std::vector<uint8_t> original(10000);
+    for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> whole = original;
+    WinZipAesCtr(key, WinZipAesCtr::Mode::Ecb).Apply(whole.data(), whole.size());
+    for (const WinZipAesCtr::Mode mode : kModes) {
+        SCOPED_TRACE(ModeName(mode));
+        // Past the first 4 KB of key stream, so the chain goes on from one batch to the next.
+        std::vector<uint8_t> pieces = original;
+        WinZipAesCtr ctr(key, mode);
+        const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
+        size_t at = 0;
+        for (size_t i = 0; at < pieces.size(); ++i) {
+            const size_t part = std::min(sizes[i % std::size(sizes)], pieces.size() - at);
+            ctr.Apply(pieces.data() + at, part);
+            at += part;
+        }
+        EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
+        // Block 257 starts at 4096: the counter carries into its second byte.
+        std::vector<uint8_t> zeros(4096 + 16);
+        WinZipAesCtr(key, mode).Apply(zeros.data(), zeros.size());
+        EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
     }
-    EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
-    // Block 257 starts at 4096: the counter carries into its second byte.
-    std::vector<uint8_t> zeros(4096 + 16);
-    WinZipAesCtr(key).Apply(zeros.data(), zeros.size());
-    EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
 }
 
 TEST(WinZipAesCtr, RefusesKeysOfOtherLengths) {
