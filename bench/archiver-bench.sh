@@ -8,10 +8,9 @@
 # as no zip writer here stores it).
 #  - methods: the 314 files of SCRATCH/methods (about 45 MiB of text, random and sparse
 #    files, 4 KiB to 4 MiB), once per method: stored, deflate, deflate64, bzip2, LZMA,
-#    PPMd, xz, Zstandard, and deflate inside AES-256;
-#  - large: four files of 16 MiB of text and two of 8 MiB of random bytes, with deflate,
-#    bzip2, LZMA, PPMd, Zstandard and AES-256 with deflate, and the shape that once failed:
-#    the text as PPMd, the random files stored;
+#    PPMd, xz, Zstandard, and deflate inside AES-256 and inside the traditional ZipCrypto;
+#  - large: four files of 16 MiB of text and two of 8 MiB of random bytes, the same cases,
+#    and the shape that once failed: the text as PPMd, the random files stored;
 #  - deflate: ours against Info-ZIP `unzip -o -qq` on about 500 MiB of mixed files (4 KiB
 #    to 16 MiB, 256 MiB zipped) and on 64 files of 2 MiB of text beside 64 of 1 MiB of
 #    random bytes, and against sharutils `uudecode` on one 64 MiB file uuencoded.
@@ -50,6 +49,7 @@ zip_set() {
     case $case in
       zstd) python3 "$here/bench/zip_of_zstd.py" "$scratch/$set" "$zip" ;;
       aes) (cd "$scratch/$set" && 7zz a -tzip -mem=AES256 -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
+      zipcrypto) (cd "$scratch/$set" && 7zz a -tzip -mem=ZipCrypto -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
       ppmd-stored)
         # PPMd for what it packs, the random files stored (as 7-Zip's -mm=PPMd stores
         # them anyway, when they do not shrink; here on purpose).
@@ -59,8 +59,8 @@ zip_set() {
     esac
   done
 }
-small_cases="Copy Deflate Deflate64 BZip2 LZMA PPMd xz zstd aes"
-large_cases="Deflate BZip2 LZMA PPMd zstd aes ppmd-stored"
+small_cases="Copy Deflate Deflate64 BZip2 LZMA PPMd xz zstd aes zipcrypto"
+large_cases="$small_cases ppmd-stored"
 if [ "$which" = all ] || [ "$which" = deflate ]; then
   (cd "$scratch/files" && zip -q -r -6 "$scratch/big.zip" .)
   (cd "$scratch/third" && zip -q -r -6 "$scratch/third.zip" .)
@@ -94,10 +94,8 @@ run() {
   }
   # against_peers SET CASE: ours, 7-Zip for Windows and Linux's 7zz on one zip.
   against_peers() {
-    local zip=$scratch/$1-$2.zip tag=$1-$2 flags=()
-    [ "$2" = aes ] && flags=(-p"$password")
-    local ours_flags=()
-    [ "$2" = aes ] && ours_flags=(-s"$password")
+    local zip=$scratch/$1-$2.zip tag=$1-$2 flags=() ours_flags=()
+    case $2 in aes|zipcrypto) flags=(-p"$password") ours_flags=(-s"$password") ;; esac
     time_it "ours_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "${ours_flags[@]}" "$(wine_path "$zip")"
     time_it "7zwin_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$peer" x -y -bd -bso0 -bsp0 "${flags[@]}" "$(wine_path "$zip")"
     time_it "7zz_$tag" "$scratch/$1" "$zip" 7zz x -y -bd -bso0 -bsp0 "${flags[@]}" "$zip"

@@ -5,7 +5,8 @@
 # `perf record`, and bench/perf_split.py prints the seconds in the program itself, in
 # Wine's Windows DLLs, in the Unix libraries under them and in the kernel, with the
 # busiest functions. A case is SET-METHOD as in the benchmark (methods-BZip2, large-PPMd,
-# ...); aes and aes-large are the AES-256 cases. Data goes to a scratch folder under /tmp.
+# methods-zipcrypto, ...); aes and aes-large are the AES-256 cases. Data goes to a scratch
+# folder under /tmp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -33,6 +34,7 @@ zip_of() {
     case $method in
       zstd) python3 bench/zip_of_zstd.py "$scratch/$set" "$zip" ;;
       aes) (cd "$scratch/$set" && 7zz a -tzip -mem=AES256 -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
+      zipcrypto) (cd "$scratch/$set" && 7zz a -tzip -mem=ZipCrypto -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
       *) (cd "$scratch/$set" && 7zz a -tzip -mm="$method" "$zip" . >/dev/null) ;;
     esac
   fi
@@ -54,7 +56,7 @@ run() {
     zip=$(zip_of "$case")
     winzip="Z:${zip//\//\\}"
     flags=() ours=()
-    case $case in aes*) flags=(-p"$password"); ours=(-s"$password") ;; esac
+    case $case in aes*|*-aes|*-zipcrypto) flags=(-p"$password"); ours=(-s"$password") ;; esac
     echo "== $case: ours"
     profile ours "$exe" -min -e -o -q "${ours[@]}" "$winzip"
     echo "== $case: 7-Zip for Windows"

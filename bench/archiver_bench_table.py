@@ -11,7 +11,7 @@ import sys
 
 CASES = [('Copy', 'stored'), ('Deflate', 'deflate'), ('Deflate64', 'deflate64'), ('BZip2', 'bzip2'),
          ('LZMA', 'LZMA'), ('PPMd', 'PPMd'), ('xz', 'xz'), ('zstd', 'Zstandard'), ('aes', 'AES-256 + deflate'),
-         ('ppmd-stored', 'PPMd text, random stored')]
+         ('zipcrypto', 'ZipCrypto + deflate'), ('ppmd-stored', 'PPMd text, random stored')]
 
 
 def read(path):
