@@ -6,7 +6,7 @@
 #include "app/error_mode.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
-#include "common/handles.h"
+#include "common/com.h"
 #include "common/messages.h"
 #include "launch/archiver_candidates.h"
 #include "launch/program_location.h"

@@ -4,42 +4,28 @@
 # The compression libraries come from the same Debian sources as the Windows builds' and
 # take the same flags, so a fault in how we call them shows up inside them too.
 
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-# Optimised as the shipped build is, but assertions stay on.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
-
-# Any finding stops the program: an undefined behaviour that only printed a line would
-# pass a test and be lost to the fuzzer. Every object carries the fuzzers' coverage
-# instrumentation (the sanitizer runtime gives it a no-op home in the unit tests), so one
-# build serves both.
-set(TOLVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_compile_options(${TOLVANE_SANITIZERS} -fsanitize=fuzzer-no-link)
-add_link_options(${TOLVANE_SANITIZERS})
-
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-include(cmake/third_party.cmake)
-
-add_compile_options(-Wall -Wextra -Werror)
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-enable_testing()
-
-# The portable core. cmake/host-shim stands in for the Win32 names its shared headers
-# still include.
+# The portable core: what parses untrusted bytes, and what the zip target needs around
+# it to take an entry from its bytes to memory.
 add_library(tolvane_host_core STATIC
   archiver/codecs/bzip2_decoder.cpp archiver/codecs/codec_status.cpp archiver/codecs/deflate.cpp
   archiver/codecs/deflate64.cpp archiver/codecs/huffman_table.cpp archiver/codecs/implode.cpp
   archiver/codecs/lzma_decoder.cpp archiver/codecs/methods.cpp archiver/codecs/ppmd_decoder.cpp
   archiver/codecs/shrink.cpp archiver/codecs/stored.cpp archiver/codecs/xz_decoder.cpp
   archiver/codecs/zstd_decoder.cpp
-  archiver/unpack/failure_text.cpp common/utf8.cpp)
-target_include_directories(tolvane_host_core BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/cmake/host-shim)
+  archiver/zip/zip_directory.cpp archiver/zip/end_records.cpp archiver/zip/central_headers.cpp
+  archiver/zip/extra_fields.cpp archiver/zip/layout_check.cpp archiver/zip/entry_bytes.cpp archiver/zip/entry_unlock.cpp
+  archiver/zip/decode_entry.cpp archiver/output/checked_writer.cpp
+  archiver/crypto/zip_crypto.cpp archiver/crypto/zip_crypto_source.cpp archiver/crypto/encryption_header.cpp
+  archiver/crypto/strong_header.cpp
+  archiver/uu/begin_line.cpp archiver/uu/block.cpp archiver/uu/data_line.cpp
+  extraction/uu_detector.cpp)
 target_include_directories(tolvane_host_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tolvane_host_core PUBLIC tolvane_zlib PRIVATE tolvane_bz2 tolvane_lzma tolvane_zstd tolvane_ppmd8)
+
+# The core's unit tests that need nothing of Windows.
+add_executable(archiver_host_tests
+  archiver/tests/old_methods_test.cpp archiver/tests/decoder_feed.cpp archiver/tests/failure_kind_host.cpp)
+target_link_libraries(archiver_host_tests PRIVATE tolvane_host_core GTest::gtest_main)
+add_test(NAME archiver_host_tests COMMAND archiver_host_tests --gtest_brief=1)
 
 add_subdirectory(archiver/fuzz)

@@ -92,6 +92,12 @@ add_library(tolvane_zstd STATIC
 target_include_directories(tolvane_zstd SYSTEM PUBLIC ${zstd})
 target_compile_definitions(tolvane_zstd PRIVATE ZSTD_LEGACY_SUPPORT=0 ZSTD_DISABLE_ASM)
 target_compile_options(tolvane_zstd PRIVATE ${TOLVANE_THIRD_PARTY_OPTIONS})
+if(NOT WIN32)
+  # libzstd 1.5.4 works out a prefetch address from a null dictionary end on damaged input
+  # (ZSTD_prefetchMatch; its comment says so, and it never reads there): pointer overflow
+  # is the one check its code is built without. Found by the zstd fuzz target.
+  target_compile_options(tolvane_zstd PRIVATE -fno-sanitize=pointer-overflow)
+endif()
 
 # PPMd variant I (rev. 1), the model zip's method 98 uses: the model and its decoder.
 set(sdk ${TOLVANE_THIRD_PARTY_SRC}/7zip/C)

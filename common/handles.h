@@ -1,10 +1,10 @@
 #pragma once
 // One small owning type per Win32 handle kind. Each knows its own "empty" value, is
-// movable but not copyable, and gives the raw handle only through get().
+// movable but not copyable, and gives the raw handle only through get(). Kinds that one
+// room alone uses live there (CNG's in archiver/crypto/cng_handles.h, the shell's item
+// ID lists in shellview/pidl.h); COM's are in common/com.h.
 
 #include <windows.h>
-#include <bcrypt.h>
-#include <shlobj.h>
 
 #include <utility>
 
@@ -74,6 +74,15 @@ struct ChangeNotificationTraits {
     static void Close(Handle h) { ::FindCloseChangeNotification(h); }
 };
 using ChangeNotificationHandle = UniqueHandle<ChangeNotificationTraits>;
+
+// LoadLibrary results, freed with FreeLibrary.
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::FreeLibrary(h); }
+};
+using LibraryHandle = UniqueHandle<LibraryTraits>;
 
 struct RegKeyTraits {
     using Handle = HKEY;
@@ -148,87 +157,6 @@ public:
 private:
     HDC dc_;
     HGDIOBJ previous_;
-};
-
-// CNG algorithm providers (BCryptOpenAlgorithmProvider); code using these links bcrypt.
-struct BcryptAlgorithmTraits {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle Empty() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::BCryptCloseAlgorithmProvider(h, 0); }
-};
-using BcryptAlgorithm = UniqueHandle<BcryptAlgorithmTraits>;
-
-struct BcryptKeyTraits {
-    using Handle = BCRYPT_KEY_HANDLE;
-    static Handle Empty() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::BCryptDestroyKey(h); }
-};
-using BcryptKey = UniqueHandle<BcryptKeyTraits>;
-
-struct BcryptHashTraits {
-    using Handle = BCRYPT_HASH_HANDLE;
-    static Handle Empty() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::BCryptDestroyHash(h); }
-};
-using BcryptHash = UniqueHandle<BcryptHashTraits>;
-
-// Item ID lists from the shell's allocator.
-struct PidlTraits {
-    using Handle = LPITEMIDLIST;
-    static Handle Empty() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::CoTaskMemFree(h); }
-};
-using UniquePidl = UniqueHandle<PidlTraits>;
-
-// A COM interface pointer that releases its reference.
-template <typename Interface>
-class ComPtr {
-public:
-    ComPtr() = default;
-    explicit ComPtr(Interface* p) : ptr_(p) {}
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        reset(std::exchange(other.ptr_, nullptr));
-        return *this;
-    }
-    ~ComPtr() { reset(); }
-
-    Interface* get() const { return ptr_; }
-    Interface* operator->() const { return ptr_; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-    // For out-parameters: releases what is held and gives the slot to fill.
-    Interface** put() {
-        reset();
-        return &ptr_;
-    }
-    void reset(Interface* p = nullptr) {
-        if (ptr_) ptr_->Release();
-        ptr_ = p;
-    }
-
-private:
-    Interface* ptr_ = nullptr;
-};
-
-// COM for the current thread, for as long as the object lives.
-class ComInit {
-public:
-    explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED)
-        : ok_(SUCCEEDED(::CoInitializeEx(nullptr, model))) {}
-    ComInit(const ComInit&) = delete;
-    ComInit& operator=(const ComInit&) = delete;
-    ~ComInit() {
-        if (ok_) ::CoUninitialize();
-    }
-
-private:
-    bool ok_;
 };
 
 }  // namespace tolvane

@@ -1,16 +1,8 @@
 #include "extraction/uu_detector.h"
 
-#include <windows.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <optional>
 
 #include "archiver/uu/begin_line.h"
-#include "common/handles.h"
-#include "common/messages.h"
-#include "common/win_error.h"
 #include "extraction/uu_byte_search.h"
 
 namespace tolvane {
@@ -33,18 +25,7 @@ constexpr bool OnlyLetterBStartsABeginLine() {
 }
 static_assert(OnlyLetterBStartsABeginLine());
 
-LeadByteTable BuildSystemLeadBytes() {
-    LeadByteTable table{};
-    for (unsigned b = 0; b < 256; ++b) table[b] = ::IsDBCSLeadByte(static_cast<BYTE>(b)) != FALSE;
-    return table;
-}
-
 }  // namespace
-
-const LeadByteTable& SystemLeadBytes() {
-    static const LeadByteTable table = BuildSystemLeadBytes();
-    return table;
-}
 
 BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes)
     : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true), avxScan_(uu::AvxScanUsable()) {
@@ -315,64 +296,6 @@ void BeginLineScanner::EndLine() {
     piece_ = Piece{};
     line_ = LineState{};
     inLead_ = false;
-}
-
-namespace {
-
-// A file smaller than a read gets a buffer of its own size: Wine makes every page of a
-// read's buffer present before it reads, which costs a small file more than its reading.
-// One byte more than the file holds: a read that comes back short has reached the end,
-// so no further read is needed to learn that there is nothing more.
-std::size_t ReadSizeFor(std::uint64_t fileSize) {
-    constexpr std::size_t kSmallest = 4096;
-    if (fileSize >= kUuReadSize) return kUuReadSize;
-    return std::max(static_cast<std::size_t>(fileSize) + 1, kSmallest);
-}
-
-std::optional<FileHandle> OpenForScan(const std::wstring& path) {
-    // Others may read the file meanwhile but not write it; a file open for writing
-    // elsewhere cannot be opened this way.
-    FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-        ShowPlainMessage(L"Error opening file " + path + L" for reading.");
-        return std::nullopt;
-    }
-    return file;
-}
-
-// untilEmptyRead: the end is where a read gives nothing, as a pipe needs; otherwise, for a
-// file on disk, where a read comes back short.
-bool ScanFile(HANDLE file, std::size_t readSize, bool untilEmptyRead) {
-    BeginLineScanner scanner(SystemLeadBytes());
-    // Not zeroed: only what ReadFile fills is looked at.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(readSize);
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file, buffer.get(), static_cast<DWORD>(readSize), &got, nullptr))
-            throw AppError(SystemErrorText(::GetLastError()));
-        if (got == 0) break;
-        if (!scanner.Feed(std::string_view(buffer.get(), got))) break;
-        // A synchronous read of a disk file comes back short only at the file's end.
-        if (!untilEmptyRead && got < readSize) break;
-    }
-    return scanner.Finish();
-}
-
-}  // namespace
-
-bool IsUuencodedFile(const std::wstring& path) {
-    const std::optional<FileHandle> file = OpenForScan(path);
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    const std::uint64_t fileSize =
-        ::GetFileSizeEx(file->get(), &size) ? static_cast<std::uint64_t>(size.QuadPart) : kUuReadSize;
-    return ScanFile(file->get(), ReadSizeFor(fileSize), true);
-}
-
-bool IsUuencodedFile(const std::wstring& path, std::uint64_t knownSize) {
-    const std::optional<FileHandle> file = OpenForScan(path);
-    return file && ScanFile(file->get(), ReadSizeFor(knownSize), false);
 }
 
 }  // namespace tolvane

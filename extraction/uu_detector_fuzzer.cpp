@@ -1,16 +1,14 @@
 // The uuencode detector's scanner against its literal model, over arbitrary bytes fed in
 // pieces of random sizes, as reads of a file hand them over. The input is:
 //
-//   lead-byte table (1 byte: none, Shift-JIS-like, or the 32 bytes that follow as a bit
-//   per byte value), piece seed (2 bytes), then the text.
-//
-// Any table is fair: the scanner takes whatever the system's code page gives.
+//   lead-byte table (1 byte: none, Shift-JIS-like, or the 16 bytes that follow as a bit
+//   per byte value from 0x80 up), piece seed (2 bytes), then the text.
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "archiver/fuzz/fuzz_check.h"
 #include "extraction/uu_detector.h"
 #include "extraction/uu_detector_model.h"
 
@@ -22,9 +20,10 @@ LeadByteTable TableFrom(const uint8_t*& at, const uint8_t* end) {
     const unsigned kind = *at++ % 3;
     if (kind == 0) return tolvane::uu::NoLeadBytes();
     if (kind == 1) return tolvane::uu::TestLeadBytes();
+    // Lead bytes from 0x81 up, as in every double-byte code page Windows has.
     LeadByteTable table{};
-    for (unsigned b = 0; b < 256 && at + b / 8 < end; ++b) table[b] = (at[b / 8] >> (b % 8)) & 1;
-    at += std::min<size_t>(32, end - at);
+    for (unsigned b = 0x81; b < 256 && at + (b - 0x80) / 8 < end; ++b) table[b] = (at[(b - 0x80) / 8] >> (b % 8)) & 1;
+    at += std::min<size_t>(16, end - at);
     return table;
 }
 
@@ -51,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         fed += piece;
         if (!more) break;
     }
-    const bool found = scanner.Finish();
-    if (found != tolvane::uu::ModelIsUuencoded(text, lead)) {
-        std::fprintf(stderr, "fuzz finding: the scanner says %s, the model otherwise\n", found ? "yes" : "no");
-        std::abort();
-    }
+    tolvane::fuzz::Check(scanner.Finish() == tolvane::uu::ModelIsUuencoded(text, lead),
+                         "the scanner and the model disagree on a begin line");
     return 0;
 }

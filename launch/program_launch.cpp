@@ -57,6 +57,28 @@ private:
     std::wstring block_;
 };
 
+// Refusals that may well pass within a moment: the program's file held open by another
+// program (a virus scanner reading an archiver just written), the system short of memory
+// or resources for a moment, and, under Wine, a new process that ended during its start.
+// Wine's CreateProcessW waits until the new process has loaded and reports
+// ERROR_INTERNAL_ERROR when it died on the way; on a busy machine a 64-bit start does
+// now and then. A missing, unreadable or unfit program is refused at once, every time.
+bool MayPassSoon(DWORD error) {
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_INTERNAL_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 std::wstring EnvironmentBlockWith(const wchar_t* callerBlock, const ExtraEnvironment& extra) {
@@ -107,12 +129,20 @@ KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& work
     // program started here bring its prompt forward (it may, since the user started it).
     ::AllowSetForegroundWindow(ASFW_ANY);
     const std::wstring file = FileToRun(program);
-    // CreateProcessW may write into its command line, so it gets a writable copy.
-    std::wstring commandLine = BuildCommandLine(program, arguments);
+    const std::wstring commandLine = BuildCommandLine(program, arguments);
     ChildEnvironment environment(extra);
-    const BOOL started = ::CreateProcessW(file.empty() ? nullptr : file.c_str(), commandLine.data(), nullptr, nullptr,
-                                          FALSE, environment.flags(), environment.block(),
-                                          workDir.empty() ? nullptr : workDir.c_str(), &startup, &process);
+    const auto start = [&] {
+        // CreateProcessW may write into its command line, so each call gets a writable copy.
+        std::wstring writable = commandLine;
+        return ::CreateProcessW(file.empty() ? nullptr : file.c_str(), writable.data(), nullptr, nullptr, FALSE,
+                                environment.flags(), environment.block(), workDir.empty() ? nullptr : workDir.c_str(),
+                                &startup, &process);
+    };
+    BOOL started = start();
+    if (!started && MayPassSoon(::GetLastError())) {
+        ::Sleep(kStartRetryPauseMs);
+        started = start();
+    }
     if (!started) {
         if (beforeFailureMessage) beforeFailureMessage();
         ShowErrorMessage(L"The program " + program + L" was not executed");

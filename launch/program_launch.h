@@ -40,10 +40,15 @@ using ExtraEnvironment = std::vector<std::pair<std::wstring, std::wstring>>;
 // the system keeps them, and a zero at the end.
 std::wstring EnvironmentBlockWith(const wchar_t* callerBlock, const ExtraEnvironment& extra);
 
+// A refusal that may pass within a moment (the program's file held open by another
+// program, resources short for a moment) is followed by one more try after this pause.
+inline constexpr DWORD kStartRetryPauseMs = 500;
+
 // Starts the program in workDir (empty: the caller's current folder) with the given window
-// show code and returns its process handle at once. When the system refuses, shows the
-// error "The program <program> was not executed" and returns an empty handle. Without
-// extra the program gets the caller's environment as it is.
+// show code and returns its process handle at once. When the system refuses (for a
+// passing reason: twice, kStartRetryPauseMs apart), shows the error "The program
+// <program> was not executed" and returns an empty handle. Without extra the program gets
+// the caller's environment as it is.
 KernelHandle LaunchProgram(const std::wstring& program, const std::wstring& workDir,
                            const std::vector<std::wstring>& arguments, int showMode,
                            const BeforeStartFailureMessage& beforeFailureMessage = {},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "common/input_origin.h"
 #include "common/paths.h"
 #include "tests/support/fake_archiver_log.h"
@@ -245,6 +248,58 @@ TEST_F(LaunchTest, FailureHookRunsOnceJustBeforeTheMessageAndOnlyOnFailure) {
         EXPECT_EQ(messages.messages().size(), static_cast<size_t>(c.hookRuns));
     }
     EXPECT_EQ(log_.runs().size(), 1u);
+}
+
+// The program's file open in another program that shares it with nobody, as a virus
+// scanner has a file just written; let go of after holdMs, or never.
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, std::optional<DWORD> holdMs)
+        : file_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (holdMs)
+            letGo_ = std::thread([this, holdMs] {
+                // The scanner's own pace: it lets go when it is done, not on any event of ours.
+                ::Sleep(*holdMs);
+                file_.reset();
+            });
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() {
+        if (letGo_.joinable()) letGo_.join();
+    }
+    bool held() const { return file_.valid(); }
+
+private:
+    FileHandle file_;
+    std::thread letGo_;
+};
+
+TEST_F(LaunchTest, AProgramFileHeldByAnotherProgramIsTriedOnceMoreAfterAPause) {
+    const std::wstring program = dir_ / L"just written.exe";
+    CopyFakeArchiver(program);
+    struct Case {
+        const char* what;
+        std::optional<DWORD> holdMs;
+        size_t runs, messages;
+    } cases[] = {
+        // The first try comes at once and is refused; the second comes after the pause.
+        {"let go of within the pause: started on the second try", kStartRetryPauseMs / 5, 1, 0},
+        {"held throughout: refused twice, one message as ever", std::nullopt, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MessageRecorder messages;
+        const size_t runsBefore = log_.runs().size();
+        {
+            const HeldFile scanner(program, c.holdMs);
+            ASSERT_TRUE(scanner.held());
+            const DWORD exitCode = LaunchProgramAndWait(program, L"", {L"-e"});
+            EXPECT_EQ(exitCode, c.runs ? 0u : kProgramNotStarted);
+        }
+        EXPECT_EQ(log_.runs().size() - runsBefore, c.runs);
+        EXPECT_EQ(messages.texts(), std::vector<std::wstring>(c.messages, L"The program " + program + L" was not executed"));
+    }
 }
 
 TEST(SearchProgramPath, FindsAlongThePathOrGivesTheNameBack) {

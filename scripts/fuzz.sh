@@ -38,6 +38,9 @@ run_one() {
   local dict
   dict=$(dictionary "$target")
   [ -n "$dict" ] && options+=(-dict="$dict")
+  # The news-message seeds run to half a megabyte; mutants that long cost a hundred short
+  # ones, and the line and block handling they reach is reached by 64 KiB as well.
+  case $target in uu|uu_detector) options+=(-max_len=65536) ;; esac
   local status=0
   "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   local runs cov ft

@@ -1,5 +1,7 @@
 #include "shellview/context_menu.h"
 
+#include "common/handles.h"
+
 namespace tolvane::shellview {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "common/handles.h"
+#include "common/com.h"
 
 namespace tolvane::shellview {
 

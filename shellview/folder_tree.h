@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
+#include "common/com.h"
 #include "common/window_hook.h"
 #include "shellview/context_menu.h"
 #include "shellview/folder_watcher.h"
+#include "shellview/pidl.h"
 #include "shellview/shell_items.h"
 
 namespace tolvane::shellview {

@@ -5,12 +5,14 @@
 #include <map>
 #include <string_view>
 
+#include "common/com.h"
 #include "common/handles.h"
 #include "common/paths.h"
 #include "shellview/busy_scope.h"
 #include "shellview/file_list.h"
 #include "shellview/folder_tree.h"
 #include "shellview/folder_tree_record.h"
+#include "shellview/pidl.h"
 
 namespace tolvane::shellview {
 

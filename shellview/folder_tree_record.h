@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
 #include "shellview/folder_tree.h"
+#include "shellview/pidl.h"
 #include "shellview/shell_items.h"
 
 namespace tolvane::shellview {

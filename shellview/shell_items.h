@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
+#include "common/com.h"
+#include "shellview/pidl.h"
 
 namespace tolvane::shellview {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "common/handles.h"
+#include "common/com.h"
 #include "extraction/run_progress.h"
 
 namespace tolvane {

@@ -5,9 +5,6 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include <string>
-
-#include "archiver/unpack/failure_text.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -54,16 +51,6 @@ Meaning ZstdMeaning(int code) {
     }
 }
 
-const wchar_t* LibraryName(CodecLibrary library) {
-    switch (library) {
-    case CodecLibrary::Bzip2: return L"bzip2";
-    case CodecLibrary::Lzma: return L"liblzma";
-    case CodecLibrary::Zstd: return L"zstd";
-    case CodecLibrary::Ppmd: return L"PPMd";
-    }
-    return L"?";
-}
-
 }  // namespace
 
 UnpackError CodecFailure(CodecLibrary library, int code) {
@@ -75,30 +62,23 @@ UnpackError CodecFailure(CodecLibrary library, int code) {
     case CodecLibrary::Ppmd: break;
     }
     switch (meaning) {
-    case Meaning::Damaged: return DataError(DataFault::Damaged);
+    case Meaning::Damaged: return UnpackError(FailureKind::Damaged);
     case Meaning::NoMemory: return CodecNoMemory();
-    case Meaning::TooMuchMemory:
-        return UnpackError(L"it needs more memory to decompress than the archiver allows (" +
-                           std::to_wstring(kDecoderMemoryLimit >> 20) + L" MiB); not extracted");
+    case Meaning::TooMuchMemory: return UnpackError(FailureKind::DecoderMemoryLimit);
     case Meaning::BadSettings: return CodecBadSettings();
     case Meaning::Bug: break;
     }
-    return UnpackError(std::wstring(L"the decompressor failed (") + LibraryName(library) + L" status " +
-                       std::to_wstring(code) + L")");
+    return UnpackError({.kind = FailureKind::DecoderFailed, .number = static_cast<uint64_t>(library), .code = code});
 }
 
-UnpackError CodecNoMemory() { return DataError(DataFault::NoMemoryToDecode); }
+UnpackError CodecNoMemory() { return UnpackError(FailureKind::NoMemoryToDecode); }
 
-UnpackError CodecEndsEarly() { return DataError(DataFault::EndsEarly); }
+UnpackError CodecEndsEarly() { return UnpackError(FailureKind::EndsEarly); }
 
-UnpackError CodecBadSettings() {
-    return UnpackError(L"its compression settings are damaged or not of a kind the archiver reads; not extracted");
-}
+UnpackError CodecBadSettings() { return UnpackError(FailureKind::CodecSettings); }
 
 UnpackError CodecMemoryRefused(uint64_t bytes) {
-    return UnpackError(L"it asks for " + std::to_wstring((bytes + (1 << 20) - 1) >> 20) +
-                       L" MiB of memory to decompress, more than the archiver allows (" +
-                       std::to_wstring(kDecoderMemoryLimit >> 20) + L" MiB); not extracted");
+    return UnpackError({.kind = FailureKind::DecoderMemoryAsked, .number = bytes});
 }
 
 }  // namespace tolvane::unpack

@@ -1,7 +1,7 @@
 #pragma once
 // The compression libraries' status codes, and the library-backed decoders' refusals,
-// turned into failures: the decoders throw what these give and word nothing themselves.
-// Faults every method shares take their words from failure_text.h.
+// turned into failures: the decoders throw what these give and word nothing themselves
+// (failure_text.cpp does).
 
 #include <cstdint>
 

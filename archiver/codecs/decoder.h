@@ -10,10 +10,13 @@
 
 namespace tolvane::unpack {
 
-// What a decoder may need to know of the entry beyond its data.
+// What a decoder may need to know of the entry beyond its data. The method table
+// (methods.cpp) makes it from the entry's header: no decoder reads zip's flag bits.
 struct DecoderSetup {
     uint64_t uncompressedSize = 0;  // as declared; methods without an end mark stop there
-    uint16_t flags = 0;             // the entry's general-purpose flags (LZMA's end mark, implode's window and trees)
+    bool endMark = false;           // LZMA: the stream promises an end mark
+    bool largeWindow = false;       // implode: an 8 KiB window rather than 4 KiB
+    bool literalTree = false;       // implode: literals are coded by a third tree, not sent as bytes
 };
 
 struct DecodeStep {

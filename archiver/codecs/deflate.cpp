@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -16,7 +16,7 @@ class DeflateDecoder final : public Decoder {
 public:
     DeflateDecoder() {
         // Negative window bits: raw deflate data, as zip stores it.
-        if (::inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw DataError(DataFault::DecoderWontStart);
+        if (::inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw UnpackError(FailureKind::DecoderWontStart);
     }
     DeflateDecoder(const DeflateDecoder&) = delete;
     DeflateDecoder& operator=(const DeflateDecoder&) = delete;
@@ -24,7 +24,7 @@ public:
 
     // Keeps the window and state already allocated.
     void Start(const DecoderSetup&) override {
-        if (::inflateReset(&stream_) != Z_OK) throw DataError(DataFault::DecoderWontStart);
+        if (::inflateReset(&stream_) != Z_OK) throw UnpackError(FailureKind::DecoderWontStart);
     }
 
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
@@ -36,10 +36,10 @@ public:
         const uInt outBefore = stream_.avail_out;
         const int status = ::inflate(&stream_, Z_NO_FLUSH);
         const DecodeStep step{inBefore - stream_.avail_in, outBefore - stream_.avail_out, status == Z_STREAM_END};
-        if (status == Z_DATA_ERROR || status == Z_NEED_DICT) throw DataError(DataFault::Damaged);
-        if (status == Z_MEM_ERROR) throw DataError(DataFault::NoMemoryToDecode);
+        if (status == Z_DATA_ERROR || status == Z_NEED_DICT) throw UnpackError(FailureKind::Damaged);
+        if (status == Z_MEM_ERROR) throw UnpackError(FailureKind::NoMemoryToDecode);
         if (!step.finished && inputEnds && step.consumed == input.size() && stream_.avail_out > 0)
-            throw DataError(DataFault::EndsEarly);
+            throw UnpackError(FailureKind::EndsEarly);
         return step;
     }
 

@@ -7,7 +7,7 @@
 
 #include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -102,7 +102,7 @@ private:
             case State::Done: return true;
             }
         } catch (const NeedInput&) {
-            if (inputEnds_) throw DataError(DataFault::EndsEarly);
+            if (inputEnds_) throw UnpackError(FailureKind::EndsEarly);
             return false;
         }
         return true;
@@ -115,7 +115,7 @@ private:
         const HuffmanTable::Symbol symbol = table.Decode(input_.bits());
         if (symbol.length == 0) {
             if (input_.bitCount() < table.longest()) throw NeedInput{};
-            throw DataError(DataFault::Damaged);
+            throw UnpackError(FailureKind::Damaged);
         }
         if (symbol.length > input_.bitCount()) throw NeedInput{};
         input_.Drop(symbol.length);
@@ -134,7 +134,7 @@ private:
             case 0: StoredHeader(); break;
             case 1: FixedCodes(); break;
             case 2: DynamicCodes(); break;
-            default: throw DataError(DataFault::Damaged);
+            default: throw UnpackError(FailureKind::Damaged);
             }
             lastBlock_ = last;
         } catch (const NeedInput&) {
@@ -147,7 +147,7 @@ private:
         TakeBits(input_.bitCount() & 7);
         const uint32_t length = TakeBits(16);
         const uint32_t complement = TakeBits(16);
-        if ((length ^ 0xFFFF) != complement) throw DataError(DataFault::Damaged);
+        if ((length ^ 0xFFFF) != complement) throw UnpackError(FailureKind::Damaged);
         storedLeft_ = length;
         state_ = State::Stored;
     }
@@ -200,7 +200,7 @@ private:
         const unsigned codeLengthCount = TakeBits(4) + 4;
         std::array<uint8_t, 19> codeLengthLengths{};
         for (unsigned i = 0; i < codeLengthCount; ++i) codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
-        if (!codeLengths_.Build(codeLengthLengths, 7)) throw DataError(DataFault::Damaged);
+        if (!codeLengths_.Build(codeLengthLengths, 7)) throw UnpackError(FailureKind::Damaged);
 
         std::array<uint8_t, kLiteralCodes + kDistanceCodes> lengths{};
         const unsigned count = literalCount + distanceCount;
@@ -213,7 +213,7 @@ private:
             unsigned repeat = 0;
             uint8_t value = 0;
             if (symbol == 16) {
-                if (i == 0) throw DataError(DataFault::Damaged);
+                if (i == 0) throw UnpackError(FailureKind::Damaged);
                 value = lengths[i - 1];
                 repeat = 3 + TakeBits(2);
             } else if (symbol == 17) {
@@ -221,14 +221,14 @@ private:
             } else {
                 repeat = 11 + TakeBits(7);
             }
-            if (repeat > count - i) throw DataError(DataFault::Damaged);
+            if (repeat > count - i) throw UnpackError(FailureKind::Damaged);
             std::fill_n(lengths.begin() + i, repeat, value);
             i += repeat;
         }
-        if (lengths[kEndOfBlock] == 0) throw DataError(DataFault::Damaged);
+        if (lengths[kEndOfBlock] == 0) throw UnpackError(FailureKind::Damaged);
         if (!dynamicLiterals_.Build(std::span(lengths).first(literalCount), kLiteralBits) ||
             !dynamicDistances_.Build(std::span(lengths).subspan(literalCount, distanceCount), kDistanceBits))
-            throw DataError(DataFault::Damaged);
+            throw UnpackError(FailureKind::Damaged);
         literals_ = &dynamicLiterals_;
         distances_ = &dynamicDistances_;
         state_ = State::Codes;
@@ -272,12 +272,12 @@ private:
                     state_ = State::BlockHeader;
                     return true;
                 }
-                if (symbol - 257 >= kLengths.size()) throw DataError(DataFault::Damaged);
+                if (symbol - 257 >= kLengths.size()) throw UnpackError(FailureKind::Damaged);
                 const Code length = kLengths[symbol - 257];
                 const uint32_t matchLength = length.base + TakeBits(length.extraBits);
                 const Code distance = kDistances[TakeSymbol(distances)];
                 const uint32_t matchDistance = distance.base + TakeBits(distance.extraBits);
-                if (matchDistance > total_) throw DataError(DataFault::Damaged);
+                if (matchDistance > total_) throw UnpackError(FailureKind::Damaged);
                 copyLeft_ = matchLength;
                 copyDistance_ = matchDistance;
                 CopyMatch();

@@ -7,14 +7,12 @@
 
 #include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
 
 constexpr size_t kWindow = 1 << 13;  // the larger of the two
-constexpr uint16_t kLargeWindowFlag = 0x0002;
-constexpr uint16_t kLiteralTreeFlag = 0x0004;
 constexpr unsigned kPrimaryBits = 9;
 
 class ImplodeDecoder final : public Decoder {
@@ -24,8 +22,8 @@ public:
     void Start(const DecoderSetup& setup) override {
         size_ = setup.uncompressedSize;
         produced_ = 0;
-        lowDistanceBits_ = (setup.flags & kLargeWindowFlag) ? 7 : 6;
-        hasLiteralTree_ = (setup.flags & kLiteralTreeFlag) != 0;
+        lowDistanceBits_ = setup.largeWindow ? 7 : 6;
+        hasLiteralTree_ = setup.literalTree;
         minimumLength_ = hasLiteralTree_ ? 3 : 2;
         treesRead_ = false;
         input_.Reset();
@@ -70,7 +68,7 @@ public:
                 }
             }
         } catch (const NeedInput&) {
-            if (inputEnds) throw DataError(DataFault::EndsEarly);
+            if (inputEnds) throw UnpackError(FailureKind::EndsEarly);
         }
         return done();
     }
@@ -92,7 +90,7 @@ private:
         const HuffmanTable::Symbol symbol = table.Decode(~input_.bits() & available);
         if (symbol.length == 0 || symbol.length > bitCount) {
             if (bitCount < table.longest()) throw NeedInput{};
-            throw DataError(DataFault::Damaged);
+            throw UnpackError(FailureKind::Damaged);
         }
         input_.Drop(symbol.length);
         return symbol.value;
@@ -108,9 +106,9 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             const unsigned run = TakeBits(8);
             lengths.insert(lengths.end(), (run >> 4) + 1, static_cast<uint8_t>((run & 15) + 1));
-            if (lengths.size() > symbols) throw DataError(DataFault::Damaged);
+            if (lengths.size() > symbols) throw UnpackError(FailureKind::Damaged);
         }
-        if (lengths.size() != symbols || !table.Build(lengths, kPrimaryBits)) throw DataError(DataFault::Damaged);
+        if (lengths.size() != symbols || !table.Build(lengths, kPrimaryBits)) throw UnpackError(FailureKind::Damaged);
     }
 
     void ReadTrees() {

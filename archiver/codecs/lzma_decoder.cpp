@@ -15,8 +15,6 @@ namespace {
 // properties (2 bytes, always 5), then the properties: lc/lp/pb in one byte and the
 // dictionary size.
 constexpr size_t kHeaderSize = 4 + 5;
-// General-purpose flag bit 1: the stream ends with an end marker.
-constexpr uint16_t kEndMarkerFlag = 0x0002;
 constexpr unsigned kLargestPropertiesByte = (4 * 5 + 4) * 9 + 8;  // pb 4, lp 4, lc 8
 
 // The lzma_stream and its dictionary are kept from entry to entry: liblzma reuses an
@@ -59,10 +57,10 @@ public:
         ended_ = status == LZMA_STREAM_END;
         const size_t produced = output.size() - stream_.avail_out;
         produced_ += produced;
-        // A stream whose flags promise the end marker but that stops at the declared size
-        // without one is whole: libarchive and Python's zipfile read it, 7-Zip too (with a
-        // header warning).
-        if (!ended_ && inputEnds && stream_.avail_in == 0 && (setup_.flags & kEndMarkerFlag) &&
+        // A stream that promises the end marker but stops at the declared size without one
+        // is whole: libarchive and Python's zipfile read it, 7-Zip too (with a header
+        // warning).
+        if (!ended_ && inputEnds && stream_.avail_in == 0 && setup_.endMark &&
             produced_ == setup_.uncompressedSize)
             ended_ = true;
         const DecodeStep step{taken + data.size() - stream_.avail_in, produced, ended_};
@@ -89,7 +87,7 @@ private:
         const uint64_t window = std::min<uint64_t>(dictionary, std::bit_ceil(entry));
         if (window > kDecoderMemoryLimit) throw CodecMemoryRefused(window);
         options.dict_size = static_cast<uint32_t>(window);
-        if (setup_.flags & kEndMarkerFlag) {
+        if (setup_.endMark) {
             // The stream says it ends with the marker: decode to it, whatever the size (a
             // known size with the marker allowed after it trips liblzma 5.4 when the input
             // comes in pieces), and take the declared size as its end if the marker is missing.

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -56,7 +56,7 @@ public:
                 bitCount_ += 8;
             }
             if (bitCount_ < codeSize_) {
-                if (inputEnds) throw DataError(DataFault::EndsEarly);
+                if (inputEnds) throw UnpackError(FailureKind::EndsEarly);
                 break;
             }
             const unsigned code = bits_ & ((1u << codeSize_) - 1);
@@ -73,7 +73,7 @@ private:
             escaped_ = false;
             if (code == 1 && codeSize_ < kMaxBits) ++codeSize_;
             else if (code == 2) PartialClear();
-            else throw DataError(DataFault::Damaged);
+            else throw UnpackError(FailureKind::Damaged);
             return;
         }
         if (code == kEscape) {
@@ -81,7 +81,7 @@ private:
             return;
         }
         if (previous_ < 0) {
-            if (code >= kEscape) throw DataError(DataFault::Damaged);
+            if (code >= kEscape) throw UnpackError(FailureKind::Damaged);
             string_[0] = static_cast<uint8_t>(code);
             pendingBegin_ = 0;
             pendingEnd_ = 1;
@@ -91,13 +91,13 @@ private:
         // A code not yet in the table can only be the one about to be added: the previous
         // string followed by its own first byte.
         const bool unknown = parent_[code] == kFree;
-        if (unknown && code != nextFree_) throw DataError(DataFault::Damaged);
+        if (unknown && code != nextFree_) throw UnpackError(FailureKind::Damaged);
         size_t begin = string_.size();
         unsigned at = unknown ? static_cast<unsigned>(previous_) : code;
         if (unknown) --begin;  // the last byte, filled in below
         for (;;) {
-            if (begin == 0) throw DataError(DataFault::Damaged);  // a loop in the table
-            if (parent_[at] == kFree) throw DataError(DataFault::Damaged);
+            if (begin == 0) throw UnpackError(FailureKind::Damaged);  // a loop in the table
+            if (parent_[at] == kFree) throw UnpackError(FailureKind::Damaged);
             string_[--begin] = suffix_[at];
             if (parent_[at] == kRoot) break;
             at = parent_[at];

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -25,12 +25,12 @@ public:
         if (copied_ == size_) {
             if (more) {
                 // Only the end of the input tells whether the archive holds more than the size.
-                if (count < input.size()) throw DataError(DataFault::StoredSizesDiffer);
+                if (count < input.size()) throw UnpackError(FailureKind::StoredSizesDiffer);
                 return {count, count, false};
             }
             return {count, count, true};
         }
-        if (inputEnds && count == input.size()) throw DataError(DataFault::StoredSizesDiffer);
+        if (inputEnds && count == input.size()) throw UnpackError(FailureKind::StoredSizesDiffer);
         return {count, count, false};
     }
 

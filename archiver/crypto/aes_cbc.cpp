@@ -13,7 +13,7 @@ AesCbcDecryptor::AesCbcDecryptor(std::span<const uint8_t> key, std::span<const u
 }
 
 void AesCbcDecryptor::Decrypt(uint8_t* data, size_t count) {
-    if (count % kBlock != 0) throw UnpackError(L"AES decryption of a part block");
+    if (count % kBlock != 0) throw UnpackError(FailureKind::AesPartBlock);
     while (count > 0) {
         const ULONG part = static_cast<ULONG>(std::min<size_t>(count, 1u << 30));
         // The chain is kept here, not left to what the provider does with the IV buffer
@@ -24,8 +24,8 @@ void AesCbcDecryptor::Decrypt(uint8_t* data, size_t count) {
         std::memcpy(chain_, data + part - kBlock, kBlock);  // read before it is decrypted in place
         ULONG made = 0;
         CheckCng(::BCryptDecrypt(aes_.key.get(), data, part, nullptr, iv, kBlock, data, part, &made, 0),
-                 L"AES decryption failed");
-        if (made != part) throw UnpackError(L"AES decryption gave too little");
+                 FailureKind::CngAesDecrypt);
+        if (made != part) throw UnpackError(FailureKind::AesDecryptShort);
         data += part;
         count -= part;
     }

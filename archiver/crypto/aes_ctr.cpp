@@ -40,8 +40,8 @@ void WinZipAesCtr::EncryptCounters() {
     ULONG made = 0;
     CheckCng(::BCryptEncrypt(aes_.key.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
                              &made, 0),
-             L"AES encryption failed");
-    if (made != sizeof stream_) throw UnpackError(L"AES encryption gave too little");
+             FailureKind::CngAesEncrypt);
+    if (made != sizeof stream_) throw UnpackError(FailureKind::AesStreamShort);
 }
 
 void WinZipAesCtr::EncryptCountersThroughChain() {
@@ -52,8 +52,8 @@ void WinZipAesCtr::EncryptCountersThroughChain() {
         uint8_t* const out = stream_ + block * kBlock;
         ULONG made = 0;
         CheckCng(::BCryptEncrypt(aes_.key.get(), input, kBlock, nullptr, chainVector_, kBlock, out, kBlock, &made, 0),
-                 L"AES encryption failed");
-        if (made != kBlock) throw UnpackError(L"AES encryption gave too little");
+                 FailureKind::CngAesEncrypt);
+        if (made != kBlock) throw UnpackError(FailureKind::AesStreamShort);
         std::memcpy(chainLast_, out, kBlock);
     }
 }

@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/pbkdf2.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -16,7 +16,7 @@ constexpr size_t kVerifierSize = 2;
 constexpr size_t kReadAhead = 64 * 1024;
 
 void CheckStrength(uint8_t strength) {
-    if (strength < 1 || strength > 3) throw UnpackError(L"it uses an unknown AES key length");
+    if (strength < 1 || strength > 3) throw UnpackError(FailureKind::UnknownAesStrength);
 }
 
 size_t KeySize(uint8_t strength) { return 8 + 8 * strength; }  // 16, 24, 32
@@ -53,7 +53,7 @@ AesSource::AesSource(ByteSource& entry, std::span<const uint8_t> keys, uint8_t s
     : entry_(entry), held_(kReadAhead + kCodeSize) {
     CheckStrength(strength);
     const size_t keySize = KeySize(strength);
-    if (keys.size() != 2 * keySize) throw UnpackError(L"AES keys of a wrong length");
+    if (keys.size() != 2 * keySize) throw UnpackError(FailureKind::AesKeyLength);
     uint8_t header[16 + kVerifierSize];
     ReadEncryptionHeader(entry_, header, SaltSize(strength) + kVerifierSize);
     ctr_ = std::make_unique<WinZipAesCtr>(keys.subspan(0, keySize));
@@ -71,7 +71,7 @@ void AesSource::Refill() {
 
 size_t AesSource::Read(uint8_t* buffer, size_t count) {
     while (end_ - start_ <= kCodeSize && !entryEnded_) Refill();
-    if (end_ - start_ < kCodeSize) throw DataError(DataFault::NoAuthenticationCode);
+    if (end_ - start_ < kCodeSize) throw UnpackError(FailureKind::NoAuthenticationCode);
     const size_t part = std::min(count, end_ - start_ - kCodeSize);
     // The code is over the encrypted bytes.
     hmac_->Update(held_.data() + start_, part);
@@ -87,7 +87,7 @@ void AesSource::CheckEnd() {
     }
     const std::array<uint8_t, HmacSha1::kSize> code = hmac_->Finish();
     if (std::memcmp(code.data(), held_.data() + start_, kCodeSize) != 0)
-        throw DataError(DataFault::AuthenticationFailed);
+        throw UnpackError(FailureKind::AuthenticationFailed);
     entry_.CheckEnd();
 }
 

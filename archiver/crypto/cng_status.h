@@ -1,16 +1,17 @@
 #pragma once
 // CNG (bcrypt.dll) calls report failure as NTSTATUS codes; their text is made with every
-// other failure's, in failure_text.
+// other failure's, in failure_text.cpp.
 
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 
-inline void CheckCng(NTSTATUS status, const wchar_t* what) {
-    if (!BCRYPT_SUCCESS(status)) throw CngFailure(what, status);
+// kind: which call failed (one of the Cng kinds).
+inline void CheckCng(NTSTATUS status, FailureKind kind) {
+    if (!BCRYPT_SUCCESS(status)) throw UnpackError({.kind = kind, .code = status});
 }
 
 }  // namespace tolvane::unpack

@@ -7,7 +7,7 @@
 #include "archiver/crypto/aes_source.h"
 #include "archiver/crypto/strong_source.h"
 #include "archiver/crypto/zip_crypto_source.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -52,14 +52,6 @@ std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& 
     case Cipher::ZipCrypto: break;
     }
     return std::make_unique<ZipCryptoSource>(entry, key.password, cipher.checkByte);
-}
-
-void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count) {
-    for (size_t done = 0; done < count;) {
-        const size_t got = entry.Read(buffer + done, count - done);
-        if (got == 0) throw DataError(DataFault::EncryptionHeaderCutShort);
-        done += got;
-    }
 }
 
 std::vector<std::string> PasswordEncodings(const std::wstring& password) {

@@ -33,7 +33,7 @@ struct EntryCipher {
 // an answer.
 class WrongPassword : public UnpackError {
 public:
-    WrongPassword() : UnpackError(L"the password is wrong") {}
+    WrongPassword() : UnpackError(FailureKind::WrongPassword) {}
 };
 
 // What opens one entry: the password's bytes, and for WinZip's AES the keys derived from

@@ -14,14 +14,14 @@ const uint8_t kNoKey = 0;
 // CNG allocates the copy itself (Windows 7 and later, Wine).
 Pbkdf2Sha1::Block Code(BCRYPT_HASH_HANDLE keyed, std::span<const uint8_t> first, std::span<const uint8_t> second = {}) {
     BCRYPT_HASH_HANDLE copy = nullptr;
-    CheckCng(::BCryptDuplicateHash(keyed, &copy, nullptr, 0, 0), L"cannot copy HMAC-SHA1");
+    CheckCng(::BCryptDuplicateHash(keyed, &copy, nullptr, 0, 0), FailureKind::CngStartHash);
     const BcryptHash hash(copy);
     for (const std::span<const uint8_t> part : {first, second})
         if (!part.empty())
             CheckCng(::BCryptHashData(hash.get(), const_cast<PUCHAR>(part.data()), static_cast<ULONG>(part.size()), 0),
-                     L"HMAC-SHA1 failed");
+                     FailureKind::CngHash);
     Pbkdf2Sha1::Block code;
-    CheckCng(::BCryptFinishHash(hash.get(), code.data(), static_cast<ULONG>(code.size()), 0), L"HMAC-SHA1 failed");
+    CheckCng(::BCryptFinishHash(hash.get(), code.data(), static_cast<ULONG>(code.size()), 0), FailureKind::CngHash);
     return code;
 }
 
@@ -30,13 +30,13 @@ Pbkdf2Sha1::Block Code(BCRYPT_HASH_HANDLE keyed, std::span<const uint8_t> first,
 Pbkdf2Sha1::Pbkdf2Sha1(std::span<const uint8_t> password) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG),
-             L"cannot open CNG's HMAC-SHA1");
+             FailureKind::CngOpenHmac);
     algorithm_.reset(algorithm);
     BCRYPT_HASH_HANDLE hash = nullptr;
     CheckCng(::BCryptCreateHash(algorithm_.get(), &hash, nullptr, 0,
                                 const_cast<PUCHAR>(password.empty() ? &kNoKey : password.data()),
                                 static_cast<ULONG>(password.size()), 0),
-             L"cannot start HMAC-SHA1");
+             FailureKind::CngStartHash);
     keyed_.reset(hash);
 }
 

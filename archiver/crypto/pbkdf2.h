@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "common/handles.h"
+#include "archiver/crypto/cng_handles.h"
 
 namespace tolvane::unpack {
 

@@ -13,14 +13,14 @@ BcryptHash CreateHash(const BcryptAlgorithm& algorithm, const uint8_t* secret, s
     BCRYPT_HASH_HANDLE hash = nullptr;
     CheckCng(::BCryptCreateHash(algorithm.get(), &hash, nullptr, 0, const_cast<PUCHAR>(secret),
                                 static_cast<ULONG>(secretSize), 0),
-             L"cannot start SHA-1");
+             FailureKind::CngStartHash);
     return BcryptHash(hash);
 }
 
 BcryptAlgorithm OpenSha1(ULONG flags) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     CheckCng(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, flags),
-             flags ? L"cannot open CNG's HMAC-SHA1" : L"cannot open CNG's SHA-1");
+             flags ? FailureKind::CngOpenHmac : FailureKind::CngOpenSha1);
     return BcryptAlgorithm(algorithm);
 }
 
@@ -38,7 +38,7 @@ Sha1::Sha1(Keyed, std::span<const uint8_t> hmacKey)
 void Sha1::Update(const uint8_t* data, size_t count) {
     while (count > 0) {
         const ULONG part = static_cast<ULONG>(std::min<size_t>(count, 1u << 30));
-        CheckCng(::BCryptHashData(hash_.get(), const_cast<PUCHAR>(data), part, 0), L"SHA-1 failed");
+        CheckCng(::BCryptHashData(hash_.get(), const_cast<PUCHAR>(data), part, 0), FailureKind::CngHash);
         data += part;
         count -= part;
     }
@@ -46,7 +46,7 @@ void Sha1::Update(const uint8_t* data, size_t count) {
 
 std::array<uint8_t, Sha1::kSize> Sha1::Finish() {
     std::array<uint8_t, kSize> digest{};
-    CheckCng(::BCryptFinishHash(hash_.get(), digest.data(), kSize, 0), L"SHA-1 failed");
+    CheckCng(::BCryptFinishHash(hash_.get(), digest.data(), kSize, 0), FailureKind::CngHash);
     return digest;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/handles.h"
+#include "archiver/crypto/cng_handles.h"
 
 namespace tolvane::unpack {
 

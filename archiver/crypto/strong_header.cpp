@@ -14,7 +14,7 @@ constexpr uint16_t kRandomDataIn3DesFlag = 0x4000;
 // The header past the IV is read into memory whole; PKWARE's are a few hundred bytes.
 constexpr uint32_t kMaxHeaderSize = 256 * 1024;
 
-UnpackError Damaged() { return UnpackError(L"its encryption header is damaged"); }
+UnpackError Damaged() { return UnpackError(FailureKind::StrongHeaderDamaged); }
 
 uint32_t Little(const uint8_t* bytes, size_t count) {
     uint32_t value = 0;
@@ -97,10 +97,10 @@ StrongHeader ReadStrongHeader(ByteSource& entry, uint32_t crc, uint64_t size) {
     const uint16_t flags = fields.U16();
     if (format != kFormat) throw Damaged();
     if (flags & kStrongCertificates)
-        throw UnpackError(L"its encryption header asks for certificates, which are not supported");
+        throw UnpackError(FailureKind::StrongHeaderCertificates);
     header.keySize = StrongAesKeySize(algorithm);
     if (header.keySize == 0 || (flags & kRandomDataIn3DesFlag))
-        throw UnpackError(L"its encryption header names a cipher other than AES, which is not supported");
+        throw UnpackError(FailureKind::StrongHeaderNotAes);
     if (bitLength != header.keySize * 8 || !(flags & kPasswordFlag)) throw Damaged();
     header.encryptedRandom = fields.Bytes(fields.U16());
     // Certificate processing data; with a password alone there is none.

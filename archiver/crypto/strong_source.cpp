@@ -84,12 +84,12 @@ void StrongSource::Refill() {
 
 // PKCS #7: 1 to 16 bytes, each holding their count, after the last byte of data.
 void StrongSource::RemovePadding() {
-    if (raw_ != 0 || end_ - start_ < kBlock) throw DataError(DataFault::EncryptedDataDamaged);
+    if (raw_ != 0 || end_ - start_ < kBlock) throw UnpackError(FailureKind::EncryptedDataDamaged);
     const uint8_t padding = held_[end_ - 1];
     if (padding == 0 || padding > kBlock ||
         !std::all_of(held_.begin() + static_cast<std::ptrdiff_t>(end_ - padding),
                      held_.begin() + static_cast<std::ptrdiff_t>(end_), [&](uint8_t byte) { return byte == padding; }))
-        throw DataError(DataFault::EncryptedDataDamaged);
+        throw UnpackError(FailureKind::EncryptedDataDamaged);
     end_ -= padding;
 }
 

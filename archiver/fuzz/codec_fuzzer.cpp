@@ -140,9 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // alone takes longer than a hundred ordinary runs, and the model's code is the same.
     if (method->number == 98 && size >= kHeaderSize + 2 && ((bytes[kHeaderSize] | bytes[kHeaderSize + 1] << 8) >> 4 & 0xFF) >= 16)
         return 0;
-    DecoderSetup setup;
-    setup.flags = static_cast<uint16_t>(Little(bytes, 2));
-    setup.uncompressedSize = Little(bytes + 2, 4) % (kLargestEntry + 1);
+    const uint16_t flags = static_cast<uint16_t>(Little(bytes, 2));
+    const DecoderSetup setup = method->Setup(flags, Little(bytes + 2, 4) % (kLargestEntry + 1));
     const uint32_t crc = Little(bytes + 6, 4);
     Sizes sizes(Little(bytes + 10, 2));
     const std::span<const uint8_t> data(bytes + kHeaderSize, size - kHeaderSize);
@@ -159,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Check(whole.finished == pieces.finished, "handed over in pieces, the stream ends otherwise than whole");
     if (whole.finished) Check(whole.bytes == pieces.bytes, "handed over in pieces, the stream decodes to other bytes");
 
-    const EntryFacts facts{method->number, setup.flags, setup.uncompressedSize};
+    const EntryFacts facts{method->number, flags, setup.uncompressedSize};
     const std::span<uint8_t> out = Scratch().first(static_cast<size_t>(setup.uncompressedSize));
     if (const std::optional<size_t> produced = ReferenceDecode(facts, data, out)) {
         Check(whole.finished, "a stream the reference decoder reads was refused");

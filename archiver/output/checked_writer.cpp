@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -31,7 +31,7 @@ std::span<uint8_t> CheckedWriter::Room() {
 void CheckedWriter::Add(size_t count) {
     held_ += count;
     total_ += count;
-    if (total_ > declared_) throw DataError(DataFault::PastDeclaredSize);
+    if (total_ > declared_) throw UnpackError(FailureKind::PastDeclaredSize);
 }
 
 void CheckedWriter::WriteHeld() {
@@ -40,10 +40,10 @@ void CheckedWriter::WriteHeld() {
     held_ = 0;
 }
 
-void CheckedWriter::Finish(std::optional<uint32_t> expectedCrc, DataFault crcFault) {
+void CheckedWriter::Finish(std::optional<uint32_t> expectedCrc, FailureKind crcFault) {
     WriteHeld();
-    if (total_ != declared_) throw DataError(DataFault::ShorterThanDeclared);
-    if (expectedCrc && crc_ != *expectedCrc) throw DataError(crcFault);
+    if (total_ != declared_) throw UnpackError(FailureKind::ShorterThanDeclared);
+    if (expectedCrc && crc_ != *expectedCrc) throw UnpackError(crcFault);
 }
 
 }  // namespace tolvane::unpack

@@ -1,6 +1,6 @@
 #pragma once
 // The output side of every entry's decoding, whatever its method: decoded bytes gather in
-// a large buffer that goes to the file in few, large writes, while their CRC-32 and count
+// a large buffer that goes to the file (or any sink) in few, large writes, while their CRC-32 and count
 // are kept. The count never passes the declared size by more than one byte: room is only
 // ever given up to one byte past it, so a lying entry is caught without producing more.
 
@@ -9,15 +9,15 @@
 #include <optional>
 #include <span>
 
-#include "archiver/unpack/failure_text.h"
-#include "archiver/output/safe_writer.h"
+#include "archiver/unpack/byte_sink.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 
 class CheckedWriter {
 public:
     // buffer: where decoded bytes gather (a workspace's, reused from entry to entry).
-    CheckedWriter(SafeFileWriter& file, std::span<uint8_t> buffer, uint64_t declaredSize)
+    CheckedWriter(ByteSink& file, std::span<uint8_t> buffer, uint64_t declaredSize)
         : file_(file), buffer_(buffer), declared_(declaredSize) {}
 
     // Where the next decoded bytes go: never empty; writes the buffer out when it is full.
@@ -28,12 +28,12 @@ public:
     // the CRC is expectedCrc. Without one (AES's AE-2 stores none: its HMAC checks the data)
     // only the size is checked. A CRC that differs is crcFault (a decrypted entry's may mean a
     // wrong password).
-    void Finish(std::optional<uint32_t> expectedCrc, DataFault crcFault = DataFault::CrcMismatch);
+    void Finish(std::optional<uint32_t> expectedCrc, FailureKind crcFault = FailureKind::CrcMismatch);
 
 private:
     void WriteHeld();
 
-    SafeFileWriter& file_;
+    ByteSink& file_;
     std::span<uint8_t> buffer_;
     uint64_t declared_;
     size_t held_ = 0;      // bytes in buffer_ not yet written

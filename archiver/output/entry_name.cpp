@@ -111,21 +111,4 @@ std::wstring_view WithoutFolderPart(std::wstring_view name) {
     return last == std::wstring_view::npos ? name : name.substr(last + 1);
 }
 
-std::wstring DescribeNameProblem(NameProblem problem) {
-    switch (problem) {
-    case NameProblem::None: return L"accepted";
-    case NameProblem::Empty: return L"the name is empty";
-    case NameProblem::Absolute: return L"the name is an absolute path";
-    case NameProblem::DriveLetter: return L"the name starts with a drive letter";
-    case NameProblem::UncPath: return L"the name is a network (UNC) path";
-    case NameProblem::ParentFolder: return L"the name climbs to a parent folder (\"..\")";
-    case NameProblem::Colon: return L"the name holds a colon";
-    case NameProblem::BadCharacter: return L"the name holds a character Windows does not allow";
-    case NameProblem::ReservedDevice: return L"the name is a reserved device name";
-    case NameProblem::TrailingDotOrBlank: return L"a part of the name ends in a dot or a blank";
-    case NameProblem::TooLong: return L"the name is too long";
-    }
-    return L"the name is refused";
-}
-
 }  // namespace tolvane::unpack

@@ -42,7 +42,4 @@ std::wstring PathKey(std::wstring_view relative);
 // The last component of a name: what follows its last "/" or "\".
 std::wstring_view WithoutFolderPart(std::wstring_view name);
 
-// Short English reason for a refusal, for the report.
-std::wstring DescribeNameProblem(NameProblem problem);
-
 }  // namespace tolvane::unpack

@@ -7,9 +7,9 @@ namespace tolvane::unpack {
 SafeFileWriter OpenTargetFile(const TargetFolder& target, const std::wstring& relative, bool overwrite) {
     const std::wstring path = target.Resolve(relative);
     const PathKind existing = KindAt(path);
-    if (existing == PathKind::Folder) throw UnpackError(L"a folder of that name exists");
+    if (existing == PathKind::Folder) throw UnpackError(FailureKind::FolderOfThatName);
     if (existing == PathKind::File && !overwrite)
-        throw UnpackError(L"a file of that name already exists; not overwritten");
+        throw UnpackError(FailureKind::FileOfThatName);
     return SafeFileWriter(path);
 }
 

@@ -29,7 +29,7 @@ SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(fi
         if (file_) break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            throw SystemFailure(L"cannot create a file in the target folder", error);
+            throw SystemFailure(FailureKind::CreateOutputFile, error);
     }
 }
 
@@ -48,7 +48,7 @@ void SafeFileWriter::Write(const void* data, size_t count) {
         const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestWrite));
         DWORD written = 0;
         if (!::WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0)
-            throw SystemFailure(L"cannot write the file", ::GetLastError());
+            throw SystemFailure(FailureKind::WriteOutputFile, ::GetLastError());
         bytes += written;
         count -= written;
     }
@@ -56,13 +56,13 @@ void SafeFileWriter::Write(const void* data, size_t count) {
 
 void SafeFileWriter::Commit(const FILETIME* modified, bool overwrite) {
     if (modified && !::SetFileTime(file_.get(), nullptr, nullptr, modified))
-        throw SystemFailure(L"cannot set the file's time", ::GetLastError());
+        throw SystemFailure(FailureKind::SetOutputTime, ::GetLastError());
     file_.reset();
     if (!::MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            throw UnpackError(L"a file of that name already exists; not overwritten");
-        throw SystemFailure(L"cannot put the file in place", error);
+            throw UnpackError(FailureKind::FileOfThatName);
+        throw SystemFailure(FailureKind::PutFileInPlace, error);
     }
     committed_ = true;
 }

@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <string>
 
+#include "archiver/unpack/byte_sink.h"
 #include "common/handles.h"
 
 namespace tolvane::unpack {
 
-class SafeFileWriter {
+class SafeFileWriter final : public ByteSink {
 public:
     // finalPath: a resolved ("\\?\") path whose folder exists. Throws UnpackError.
     explicit SafeFileWriter(std::wstring finalPath);
@@ -21,7 +22,7 @@ public:
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
     ~SafeFileWriter();
 
-    void Write(const void* data, size_t count);
+    void Write(const void* data, size_t count) override;
     // Flushes, stamps the modification time (when given) and renames into place. Without
     // overwrite an existing file of the final name is kept and this throws.
     void Commit(const FILETIME* modified, bool overwrite);

@@ -15,7 +15,7 @@ std::wstring FullPath(const std::wstring& path) {
     std::vector<wchar_t> buffer(path.size() + MAX_PATH + 1);
     for (;;) {
         const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (length == 0) throw SystemFailure(L"cannot form the full path", ::GetLastError());
+        if (length == 0) throw SystemFailure(FailureKind::FullPath, ::GetLastError());
         if (length < buffer.size()) return std::wstring(buffer.data(), length);
         buffer.resize(length + 1);
     }
@@ -43,7 +43,7 @@ std::wstring TargetFolder::Resolve(const std::wstring& relative) const {
     const std::wstring rootWithSeparator = root_.back() == L'\\' ? root_ : root_ + L'\\';
     const std::wstring full = FullPath(rootWithSeparator + relative);
     if (full.size() <= rootWithSeparator.size() || !StartsWithIgnoringCase(full, rootWithSeparator))
-        throw UnpackError(L"the path leads outside the target folder");
+        throw UnpackError(FailureKind::PathLeavesTarget);
     return WithLongPrefix(full);
 }
 
@@ -59,11 +59,11 @@ void TargetFolder::MakeFolders(const std::wstring& relative, bool includeLast) {
                 const DWORD error = ::GetLastError();
                 const DWORD attributes = ::GetFileAttributesW(path.c_str());
                 if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES)
-                    throw SystemFailure(L"cannot create the folder " + part, error);
+                    throw SystemFailure(FailureKind::CreateFolder, error, part);
                 if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                    throw UnpackError(L"a file stands where the folder " + part + L" should be");
+                    throw UnpackError({.kind = FailureKind::FileWhereFolder, .name = part});
                 if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    throw UnpackError(L"the folder " + part + L" is a link; not followed");
+                    throw UnpackError({.kind = FailureKind::FolderIsLink, .name = part});
             }
             madeFolders_.insert(part);
         }
@@ -76,7 +76,7 @@ uint64_t TargetFolder::FreeBytes() const {
     ULARGE_INTEGER available{};
     const std::wstring folder = root_.back() == L'\\' ? root_ : root_ + L'\\';
     if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
-        throw SystemFailure(L"cannot learn the free space of the target folder", ::GetLastError());
+        throw SystemFailure(FailureKind::FreeSpace, ::GetLastError());
     return available.QuadPart;
 }
 

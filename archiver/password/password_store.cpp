@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
 #include "common/handles.h"
+#include "common/system_library.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -19,24 +19,10 @@ struct Crypt32 {
                                   DATA_BLOB*);
     using Unprotect = BOOL(WINAPI*)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
                                     DATA_BLOB*);
-    HMODULE module = nullptr;
-    Protect protect = nullptr;
-    Unprotect unprotect = nullptr;
+    LibraryHandle module = LoadSystemLibrary(L"crypt32.dll");
+    Protect protect = module ? LibraryFunction<Protect>(module.get(), "CryptProtectData") : nullptr;
+    Unprotect unprotect = module ? LibraryFunction<Unprotect>(module.get(), "CryptUnprotectData") : nullptr;
 
-    Crypt32() {
-        wchar_t folder[MAX_PATH];
-        const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return;
-        module = ::LoadLibraryW((std::wstring(folder, length) + L"\\crypt32.dll").c_str());
-        if (!module) return;
-        protect = reinterpret_cast<Protect>(reinterpret_cast<void*>(::GetProcAddress(module, "CryptProtectData")));
-        unprotect = reinterpret_cast<Unprotect>(reinterpret_cast<void*>(::GetProcAddress(module, "CryptUnprotectData")));
-    }
-    Crypt32(const Crypt32&) = delete;
-    Crypt32& operator=(const Crypt32&) = delete;
-    ~Crypt32() {
-        if (module) ::FreeLibrary(module);
-    }
     bool usable() const { return protect && unprotect; }
 };
 

@@ -7,6 +7,8 @@
 #include "archiver/report_window/channel.h"
 #include "archiver/report_window/report_parts.h"
 #include "common/handles.h"
+#include "common/mutex_lock.h"
+#include "common/system_library.h"
 
 // How it goes, and why:
 // - WM_COPYDATA to the window rather than a named pipe: the window is there anyway, a
@@ -83,11 +85,10 @@ HWND StartWindow(const Channel& channel, const std::wstring& program) {
     std::wstring commandLine = L"\"" + program + L"\" " + kReportWindowSwitch;
     PROCESS_INFORMATION started{};
     // Its own folder, not ours: ours is the target folder, which the user may want to delete.
-    wchar_t system[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring system = SystemFolder();
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr,
-                          length > 0 && length < MAX_PATH ? system : nullptr, &startup, &started))
+                          system.empty() ? nullptr : system.c_str(), &startup, &started))
         return nullptr;
     const KernelHandle process(started.hProcess);
     const KernelHandle thread(started.hThread);
@@ -100,24 +101,6 @@ HWND StartWindow(const Channel& channel, const std::wstring& program) {
     }
 }
 
-class StartLock {
-public:
-    explicit StartLock(const std::wstring& name) : mutex_(::CreateMutexW(nullptr, FALSE, name.c_str())) {
-        if (!mutex_) return;
-        const DWORD waited = ::WaitForSingleObject(mutex_.get(), kStartTimeoutMs + kSendTimeoutMs);
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-    StartLock(const StartLock&) = delete;
-    StartLock& operator=(const StartLock&) = delete;
-    ~StartLock() {
-        if (held_) ::ReleaseMutex(mutex_.get());
-    }
-
-private:
-    KernelHandle mutex_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 bool HandOverReport(const InputReport& report, const std::wstring& program) {
@@ -125,7 +108,7 @@ bool HandOverReport(const InputReport& report, const std::wstring& program) {
     const std::vector<std::string> parts = SplitReport(Serialize(report), NewReportId());
     for (int round = 0; round < kRounds; ++round) {
         if (SendToAny(channel, parts)) return true;
-        const StartLock lock(channel.startMutex);
+        const MutexLock lock(channel.startMutex, kStartTimeoutMs + kSendTimeoutMs);
         if (SendToAny(channel, parts)) return true;
         if (HWND started = StartWindow(channel, program); started && SendParts(started, parts)) return true;
     }

@@ -8,33 +8,22 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "archiver/program/front_end.h"
 #include "archiver/program/handover.h"
 #include "archiver/report_window/report_window.h"
+#include "common/system_library.h"
 
 namespace {
+
+using tolvane::LibraryFunction;
+using tolvane::LibraryHandle;
+using tolvane::LoadSystemLibrary;
 
 struct LocalFreeDeleter {
     void operator()(wchar_t** argv) const { ::LocalFree(argv); }
 };
-
-struct LibraryDeleter {
-    void operator()(HMODULE module) const { ::FreeLibrary(module); }
-};
-using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
-
-// A DLL of the system folder by its full path, so the working folder (which holds what
-// is being unpacked) never supplies one.
-Library LoadSystemLibrary(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-    return Library(::LoadLibraryW(path.c_str()));
-}
 
 // The arguments after the program's name, split by CommandLineToArgvW. The program does
 // not import shell32.dll for it: loading shell32 (and the window libraries it needs) at
@@ -45,10 +34,9 @@ std::vector<std::wstring> CommandLineArguments() {
     using SplitFunction = LPWSTR*(WINAPI*)(LPCWSTR, int*);
     std::vector<std::wstring> args;
     for (const wchar_t* dll : {L"shcore.dll", L"shell32.dll"}) {
-        const Library library = LoadSystemLibrary(dll);
-        const FARPROC found = library ? ::GetProcAddress(library.get(), "CommandLineToArgvW") : nullptr;
-        if (!found) continue;
-        const auto split = reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(found));
+        const LibraryHandle library = LoadSystemLibrary(dll);
+        const auto split = library ? LibraryFunction<SplitFunction>(library.get(), "CommandLineToArgvW") : nullptr;
+        if (!split) continue;
         int count = 0;
         const std::unique_ptr<wchar_t*, LocalFreeDeleter> argv(split(::GetCommandLineW(), &count));
         for (int i = 1; argv && i < count; ++i) args.emplace_back(argv.get()[i]);
@@ -64,8 +52,9 @@ std::vector<std::wstring> CommandLineArguments() {
 void LoadDllsFromTheSystemFolderOnly() {
     ::SetDllDirectoryW(L"");
     using SetDirectories = BOOL(WINAPI*)(DWORD);
-    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-    if (found) reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto setDirectories =
+        LibraryFunction<SetDirectories>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "archiver/report_window/channel.h"
 #include "common/handles.h"
+#include "common/mutex_lock.h"
 #include "common/paths.h"
 #include "common/utf8.h"
 
@@ -36,26 +37,6 @@ std::wstring LogFolder() {
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }
-
-// Holds a named mutex for as long as it lives; an abandoned one (an archiver killed
-// while writing) is taken over.
-class MutexLock {
-public:
-    MutexLock(const std::wstring& name, DWORD timeoutMs) : mutex_(::CreateMutexW(nullptr, FALSE, name.c_str())) {
-        if (!mutex_) return;
-        const DWORD waited = ::WaitForSingleObject(mutex_.get(), timeoutMs);
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-    ~MutexLock() {
-        if (held_) ::ReleaseMutex(mutex_.get());
-    }
-
-private:
-    KernelHandle mutex_;
-    bool held_ = false;
-};
 
 uint64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};

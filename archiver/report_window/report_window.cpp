@@ -1,13 +1,13 @@
 #include "archiver/report_window/report_window.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 
-#include "archiver/report_window/channel.h"
 #include "archiver/program/report_log.h"
+#include "archiver/report_window/channel.h"
 #include "archiver/report_window/window_actions.h"
+#include "common/com.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -302,23 +302,18 @@ void ReportWindow::UpdateTitle() {
 }
 
 int RunReportWindow() {
-    // ShellExecute may use COM components for the folder it opens.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    int code = 1;
-    {
-        ReportWindow window(true);
-        if (window.hwnd()) {
-            MSG message;
-            while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-                if (::IsDialogMessageW(window.hwnd(), &message)) continue;
-                ::TranslateMessage(&message);
-                ::DispatchMessageW(&message);
-            }
-            code = 0;
-        }
+    // ShellExecute may use COM components for the folder it opens. Declared first, COM
+    // ends after the window is gone.
+    const ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ReportWindow window(true);
+    if (!window.hwnd()) return 1;
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (::IsDialogMessageW(window.hwnd(), &message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
     }
-    if (SUCCEEDED(com)) ::CoUninitialize();
-    return code;
+    return 0;
 }
 
 }  // namespace tolvane::unpack

@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "archiver/codecs/bzip2_decoder.h"
-#include "archiver/codecs/codec_status.h"
-#include "archiver/codecs/lzma_decoder.h"
-#include "archiver/codecs/ppmd_decoder.h"
-#include "archiver/codecs/xz_decoder.h"
-#include "archiver/codecs/zstd_decoder.h"
+#include "archiver/codecs/methods.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "common/utf8.h"
 
@@ -26,6 +22,7 @@ namespace tolvane::unpack {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::KindThrownBy;
 
 std::wstring FixtureDir() {
     const char* dir = std::getenv("TOLVANE_CODEC_FIXTURES");
@@ -37,14 +34,10 @@ Bytes ReadFixture(const std::wstring& relative) {
     return Bytes(bytes.begin(), bytes.end());
 }
 
+// The decoder the method table gives for the method, as the zip reader gets it.
 std::unique_ptr<Decoder> MakeDecoder(uint16_t method) {
-    switch (method) {
-    case 12: return MakeBzip2Decoder();
-    case 14: return MakeLzmaDecoder();
-    case 93: return MakeZstdDecoder();
-    case 95: return MakeXzDecoder();
-    case 98: return MakePpmdDecoder();
-    }
+    const Method* found = FindMethod(method);
+    if (found) return found->make();
     ADD_FAILURE() << "no decoder for method " << method;
     return nullptr;
 }
@@ -76,7 +69,7 @@ std::vector<Entry> ReadList(const wchar_t* name) {
 // Fails on a step that makes no progress or output beyond the declared size.
 Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
                  size_t outPiece, size_t edge = SIZE_MAX) {
-    decoder.Start({entry.size, entry.flags});
+    decoder.Start(FindMethod(entry.method)->Setup(entry.flags, entry.size));
     Bytes out;
     size_t at = 0;
     for (;;) {
@@ -107,16 +100,6 @@ Bytes Decode(const Entry& entry, std::span<const uint8_t> input, size_t inPiece 
              size_t outPiece = 1 << 20, size_t edge = SIZE_MAX) {
     const auto decoder = MakeDecoder(entry.method);
     return DecodeWith(*decoder, entry, input, inPiece, outPiece, edge);
-}
-
-// The text of the UnpackError that work throws, or "(no error)".
-std::wstring ErrorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const UnpackError& error) {
-        return error.text();
-    }
-    return L"(no error)";
 }
 
 // How many bytes to cut from an entry's end to cut into its data. One, except where an LZMA
@@ -176,7 +159,7 @@ TEST_F(CodecTest, OneDecoderServesEntryAfterEntryAndSurvivesAFailure) {
             // Cut inside the last stream: a cut between xz streams or zstd frames is a
             // shorter entry, not a broken one.
             const std::span<const uint8_t> cut(data.data(), data.size() - CutIntoData(entry));
-            EXPECT_EQ(ErrorOf([&] { DecodeWith(*decoder, entry, cut, 4096, 4096); }), CodecEndsEarly().text());
+            EXPECT_EQ(KindThrownBy([&] { DecodeWith(*decoder, entry, cut, 4096, 4096); }), FailureKind::EndsEarly);
             EXPECT_TRUE(DecodeWith(*decoder, entry, data, 4096, 4096) == entry.Original());
         }
     }
@@ -188,8 +171,8 @@ TEST_F(CodecTest, DataCutShortEndsEarly) {
         for (const size_t keep : {size_t{0}, data.size() / 3, data.size() - CutIntoData(entry)}) {
             SCOPED_TRACE(entry.file + " cut to " + std::to_string(keep) + " bytes");
             const std::span<const uint8_t> cut(data.data(), keep);
-            EXPECT_EQ(ErrorOf([&] { Decode(entry, cut); }), CodecEndsEarly().text());
-            EXPECT_EQ(ErrorOf([&] { Decode(entry, cut, 7, 13); }), CodecEndsEarly().text());
+            EXPECT_EQ(KindThrownBy([&] { Decode(entry, cut); }), FailureKind::EndsEarly);
+            EXPECT_EQ(KindThrownBy([&] { Decode(entry, cut, 7, 13); }), FailureKind::EndsEarly);
         }
     }
 }
@@ -202,12 +185,12 @@ const Entry* Find(const std::vector<Entry>& entries, const std::string& file) {
 }
 
 TEST_F(CodecTest, DamagedDataIsRefused) {
-    const std::wstring damaged = CodecFailure(CodecLibrary::Bzip2, -4).text();
+    const FailureKind damaged = FailureKind::Damaged;
     struct Damage {
         const char* file;
         const char* what;
         std::function<void(Entry&, Bytes&)> apply;
-        std::wstring expected;
+        FailureKind expected;
     };
     const auto flipMiddle = [](Entry&, Bytes& data) { data[data.size() / 2] ^= 0x55; };
     const Damage damages[] = {
@@ -235,8 +218,8 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         Entry entry = *found;
         Bytes data = entry.Data();
         damage.apply(entry, data);
-        EXPECT_EQ(ErrorOf([&] { Decode(entry, data); }), damage.expected);
-        EXPECT_EQ(ErrorOf([&] { Decode(entry, data, 3, 17); }), damage.expected);
+        EXPECT_EQ(KindThrownBy([&] { Decode(entry, data); }), damage.expected);
+        EXPECT_EQ(KindThrownBy([&] { Decode(entry, data, 3, 17); }), damage.expected);
     }
 }
 
@@ -252,25 +235,24 @@ TEST_F(CodecTest, LzmaEndMarkPromisedButMissingIsRead) {
     EXPECT_TRUE(Decode(entry, data) == entry.Original());
     EXPECT_TRUE(Decode(entry, data, 3, 17) == entry.Original());
     const std::span<const uint8_t> cut(data.data(), data.size() - 1);
-    EXPECT_EQ(ErrorOf([&] { Decode(entry, cut); }), CodecEndsEarly().text());
+    EXPECT_EQ(KindThrownBy([&] { Decode(entry, cut); }), FailureKind::EndsEarly);
 }
 
 // Window and model sizes in the headers are requests: too large is refused before any
 // allocation, and so are settings the method does not have.
+// LZMA's and PPMd's headers are read by our wrappers, which name the memory asked for;
+// liblzma's xz decoder and libzstd only say that their limit was reached.
 TEST_F(CodecTest, HeadersAskingTooMuchAreRefused) {
-    const std::wstring tooMuch =
-        L"than the archiver allows (" + std::to_wstring(kDecoderMemoryLimit >> 20) + L" MiB); not extracted";
     const std::vector<Entry> refusals = ReadList(L"refusals.txt");
     ASSERT_FALSE(refusals.empty());
     for (const Entry& entry : refusals) {
         SCOPED_TRACE(entry.file);
         const Bytes data = entry.Data();
-        const std::wstring text = ErrorOf([&] { Decode(entry, data); });
-        if (entry.what == "memory") {
-            EXPECT_TRUE(text.ends_with(tooMuch)) << Utf8(text);
-        } else {
-            EXPECT_EQ(text, CodecBadSettings().text());
-        }
+        const bool ownHeader = entry.method == 14 || entry.method == 98;
+        const FailureKind expected = entry.what != "memory" ? FailureKind::CodecSettings
+                                     : ownHeader            ? FailureKind::DecoderMemoryAsked
+                                                            : FailureKind::DecoderMemoryLimit;
+        EXPECT_EQ(KindThrownBy([&] { Decode(entry, data); }), expected);
     }
 }
 

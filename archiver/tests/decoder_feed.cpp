@@ -1,14 +1,20 @@
 #include "archiver/tests/decoder_feed.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
+#include "archiver/codecs/methods.h"
+
 namespace tolvane::unpack::testing {
 
-std::string DecodeAll(Decoder& decoder, const DecoderSetup& setup, std::string_view input, Feed feed) {
-    decoder.Start(setup);
+std::string DecodeAll(const Coding& coding, std::string_view input, Feed feed) {
+    const Method* method = FindMethod(coding.method);
+    if (!method) throw std::logic_error("the method table has no decoder for the method");
+    const std::unique_ptr<Decoder> decoder = method->make();
+    decoder->Start(method->Setup(coding.flags, coding.size));
     std::string out;
     std::vector<uint8_t> room(feed.outputRoom);
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
@@ -17,7 +23,7 @@ std::string DecodeAll(Decoder& decoder, const DecoderSetup& setup, std::string_v
     for (;;) {
         const size_t count = std::min(offered, input.size() - at);
         const bool ends = at + count == input.size();
-        const DecodeStep step = decoder.Decode(std::span(bytes + at, count), ends, room);
+        const DecodeStep step = decoder->Decode(std::span(bytes + at, count), ends, room);
         at += step.consumed;
         out.append(reinterpret_cast<const char*>(room.data()), step.produced);
         if (step.finished) return out;

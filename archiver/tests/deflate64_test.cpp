@@ -6,9 +6,8 @@
 
 #include <random>
 
-#include "archiver/codecs/deflate64.h"
-#include "archiver/unpack/failure_text.h"
 #include "archiver/tests/decoder_feed.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -19,6 +18,8 @@ using testing::BitWriter;
 using testing::DecodeAll;
 using testing::Feed;
 using tolvane::testing::Utf8;
+
+constexpr uint16_t kDeflate64 = 9;
 
 // A stream and the bytes the model says it holds.
 struct Stream {
@@ -96,8 +97,7 @@ TEST(Deflate64Test, CodesOnlyDeflate64HasDecodeAsTheFormatDefines) {
     const Feed feeds[] = {{1 << 20, 1 << 20}, {1, 1}, {7, 100}, {1000, 4096}, {65536, 3}};
     for (const Feed& feed : feeds) {
         SCOPED_TRACE("input piece " + std::to_string(feed.inputPiece) + ", output room " + std::to_string(feed.outputRoom));
-        const auto decoder = MakeDeflate64Decoder();
-        const std::string out = DecodeAll(*decoder, {stream.model.size(), 0}, input, feed);
+        const std::string out = DecodeAll({kDeflate64, 0, stream.model.size()}, input, feed);
         ASSERT_EQ(out.size(), stream.model.size());
         EXPECT_TRUE(out == stream.model);
     }
@@ -106,7 +106,7 @@ TEST(Deflate64Test, CodesOnlyDeflate64HasDecodeAsTheFormatDefines) {
 struct DamageCase {
     const char* label;
     std::string input;
-    DataFault fault;
+    FailureKind fault;
 };
 
 std::vector<DamageCase> DamageCases() {
@@ -114,7 +114,7 @@ std::vector<DamageCase> DamageCases() {
     BitWriter reserved;
     reserved.Bits(1, 1);
     reserved.Bits(3, 2);
-    cases.push_back({"a block of the reserved type", reserved.Take(), DataFault::Damaged});
+    cases.push_back({"a block of the reserved type", reserved.Take(), FailureKind::Damaged});
 
     Stream tooFar;
     tooFar.FixedBlock(true);
@@ -122,7 +122,7 @@ std::vector<DamageCase> DamageCases() {
     tooFar.bits.Code(1, 7);  // length 3 ...
     tooFar.bits.Code(1, 5);  // ... from 2 bytes back, with 1 decoded
     tooFar.EndOfBlock();
-    cases.push_back({"a match reaching before the start", tooFar.bits.Take(), DataFault::Damaged});
+    cases.push_back({"a match reaching before the start", tooFar.bits.Take(), FailureKind::Damaged});
 
     BitWriter badLength;
     badLength.Bits(1, 1);
@@ -130,18 +130,18 @@ std::vector<DamageCase> DamageCases() {
     badLength.AlignToByte();
     badLength.Bits(5, 16);
     badLength.Bits(5, 16);  // not the complement
-    cases.push_back({"a stored block whose length check fails", badLength.Take() + "abcde", DataFault::Damaged});
+    cases.push_back({"a stored block whose length check fails", badLength.Take() + "abcde", FailureKind::Damaged});
 
     Stream badSymbol;
     badSymbol.FixedBlock(true);
     badSymbol.Symbol(286);
-    cases.push_back({"length symbol 286", badSymbol.bits.Take(), DataFault::Damaged});
+    cases.push_back({"length symbol 286", badSymbol.bits.Take(), FailureKind::Damaged});
 
     Stream whole = Deflate64Codes();
     const std::string input = whole.bits.Take();
-    cases.push_back({"cut inside the stored data", input.substr(0, 30000), DataFault::EndsEarly});
-    cases.push_back({"cut inside the coded block", input.substr(0, input.size() - 3), DataFault::EndsEarly});
-    cases.push_back({"no data at all", "", DataFault::EndsEarly});
+    cases.push_back({"cut inside the stored data", input.substr(0, 30000), FailureKind::EndsEarly});
+    cases.push_back({"cut inside the coded block", input.substr(0, input.size() - 3), FailureKind::EndsEarly});
+    cases.push_back({"no data at all", "", FailureKind::EndsEarly});
     return cases;
 }
 
@@ -149,13 +149,8 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
     for (const DamageCase& row : DamageCases()) {
         SCOPED_TRACE(row.label);
         for (const size_t piece : {size_t{1}, size_t{1} << 20}) {
-            const auto decoder = MakeDeflate64Decoder();
-            try {
-                DecodeAll(*decoder, {1 << 20, 0}, row.input, {piece, 1 << 16});
-                ADD_FAILURE() << "decoded without an error";
-            } catch (const UnpackError& error) {
-                EXPECT_EQ(Utf8(error.text()), Utf8(DataError(row.fault).text()));
-            }
+            EXPECT_EQ(testing::KindThrownBy([&] { DecodeAll({kDeflate64, 0, 1 << 20}, row.input, {piece, 1 << 16}); }),
+                      row.fault);
         }
     }
 }
@@ -166,19 +161,20 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
 TEST(Deflate64Test, ArchiveEntriesAreExtractedOrReportedAlone) {
     Stream stream = Deflate64Codes();
     const std::string input = stream.bits.Take();
-    testing::TestEntry good{.name = "good.bin", .data = stream.model, .method = 9};
+    testing::TestEntry good{.name = "good.bin", .data = stream.model, .method = kDeflate64};
     good.storedBytes = input;
     testing::TestEntry described = good;
     described.name = "described.bin";
     described.dataDescriptor = true;
     described.zip64 = true;
-    testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = 9};
+    testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = kDeflate64};
     damaged.storedBytes = input.substr(0, input.size() / 2);
     testing::Sandbox sandbox;
     const Report report = sandbox.Unpack(testing::BuildZip({good, described, damaged}));
     EXPECT_EQ(report.extracted, 2u);
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-    EXPECT_EQ(Utf8(report.problems[0].Line()), "damaged.bin: its compressed data ends early");
+    EXPECT_EQ(report.problems[0].entry, L"damaged.bin");
+    EXPECT_EQ(report.problems[0].failure.kind, FailureKind::EndsEarly);
     const testing::Tree expected{{L"described.bin", stream.model}, {L"good.bin", stream.model}};
     EXPECT_TRUE(sandbox.Inside() == expected);
 }

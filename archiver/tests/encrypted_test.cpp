@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "archiver/password/password_chain.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/unpack/unpack.h"
@@ -89,7 +90,7 @@ TEST(EncryptedArchives, AWrongPasswordLeavesNoFileAndNoTemporaryFile) {
         ASSERT_FALSE(report.problems.empty());
         for (const Problem& problem : report.problems) {
             EXPECT_EQ(problem.kind, ProblemKind::EntrySkipped);
-            EXPECT_EQ(problem.text, L"is encrypted, and no password given opens it; not extracted");
+            EXPECT_EQ(problem.failure.kind, FailureKind::NoPasswordOpens);
         }
     }
 }
@@ -101,14 +102,12 @@ TEST(EncryptedArchives, DataThatFailsItsCrcOrHmacAfterDecryptionGivesNoFile) {
     struct Case {
         const wchar_t* archive;
         const wchar_t* entry;
-        const wchar_t* text;
+        FailureKind kind;
     };
     const Case cases[] = {
-        {L"7zz-ZipCrypto-Copy.zip", L"random.bin",
-         L"its CRC does not match: the password is wrong or the data damaged; not extracted"},
+        {L"7zz-ZipCrypto-Copy.zip", L"random.bin", FailureKind::CrcMismatchDecrypted},
         // AE-2, stored: no CRC at all; only the HMAC sees it.
-        {L"7zz-AES256-Copy.zip", L"random.bin",
-         L"it fails its AES authentication check: the data is damaged or the password wrong; not extracted"},
+        {L"7zz-AES256-Copy.zip", L"random.bin", FailureKind::AuthenticationFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvane::Utf8(c.archive));
@@ -125,7 +124,7 @@ TEST(EncryptedArchives, DataThatFailsItsCrcOrHmacAfterDecryptionGivesNoFile) {
         const Report report = UnpackWith(archive, out, kPassword);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
         EXPECT_EQ(report.problems[0].entry, c.entry);
-        EXPECT_EQ(report.problems[0].text, c.text);
+        EXPECT_EQ(report.problems[0].failure.kind, c.kind);
         const Tree left = Snapshot(out);
         EXPECT_EQ(left.count(c.entry), 0u);
         for (const auto& [path, contents] : left) EXPECT_EQ(path.find(L".part"), std::wstring::npos) << tolvane::Utf8(path);
@@ -305,11 +304,11 @@ TEST(EncryptedArchives, SkipKeepsThePlainEntriesAndCancelExtractsNothing) {
             EXPECT_FALSE(report.inputRefused);
             EXPECT_EQ(report.problems.size(), 3u) << testing::ProblemsText(report);
             for (const Problem& problem : report.problems)
-                EXPECT_EQ(problem.text, L"is encrypted; skipped at the password prompt");
+                EXPECT_EQ(problem.failure.kind, FailureKind::SkippedAtPrompt);
         } else {
             EXPECT_TRUE(Snapshot(out.path()).empty());
             EXPECT_TRUE(report.inputRefused);
-            EXPECT_EQ(report.problems.back().text, L"cancelled at the password prompt; nothing extracted");
+            EXPECT_EQ(report.problems.back().failure.kind, FailureKind::PromptCancelled);
         }
     }
 }

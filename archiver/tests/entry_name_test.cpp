@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archiver/output/target_folder.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "archiver/unpack/unpack_error.h"
@@ -189,7 +190,8 @@ TEST(EntryNameTest, HostileZipNamesNeverEscape) {
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 1u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].Line().find(L"not extracted"), std::wstring::npos);
+        EXPECT_EQ(report.problems[0].entry, tolvane::testing::Wide(name));
+        EXPECT_EQ(report.problems[0].failure.kind, FailureKind::EntryNameRefused);
     }
 }
 

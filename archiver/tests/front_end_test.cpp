@@ -11,6 +11,7 @@
 
 #include "archiver/program/report_log.h"
 #include "archiver/program/reporter.h"
+#include "archiver/output/entry_name.h"
 #include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
@@ -144,21 +145,23 @@ std::wstring ReportedText(const MessageRecorder& boxes, const WindowRecorder& wi
 }
 
 TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
+    constexpr auto kParentFolder = static_cast<uint64_t>(NameProblem::ParentFolder);
     const std::string good = BuildZip({{.name = "good.txt", .data = "fine"}});
     // Unattended is not quiet: Tolvane's user may be there to answer the password prompt.
     const ReportCase cases[] = {
         {"failures, unattended: to the window, no box", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed,
          Where::Window, MessageKind::Error,
-         {L"input.bin", L"../escape.txt: the name climbs", L"secret.txt: is encrypted; skipped at the password prompt"},
+         {L"input.bin", L"../escape.txt: " + TextOf({.kind = FailureKind::EntryNameRefused, .number = kParentFolder}),
+          L"secret.txt: " + TextOf({.kind = FailureKind::SkippedAtPrompt})},
          {kSkip}, 1},
         {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
          {L"Problems unpacking ", L"input.bin", L"../escape.txt",
-          L"secret.txt: is encrypted; skipped at the password prompt"},
+          L"secret.txt: " + TextOf({.kind = FailureKind::SkippedAtPrompt})},
          {kSkip}, 1},
         {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
-         MessageKind::Error, {L"Could not unpack", L"input.bin", L"neither a zip archive nor"}},
+         MessageKind::Error, {L"Could not unpack", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
         {"refused input, attended", {L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Box, MessageKind::Error,
-         {L"Could not unpack ", L"input.bin", L"neither a zip archive nor"}},
+         {L"Could not unpack ", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
         {"success, attended", {L"-e"}, good, kExitOk, Where::Box, MessageKind::Plain,
          {L"1 file(s) extracted from ", L"input.bin"}},
         {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, Where::Nowhere, MessageKind::Plain, {}},

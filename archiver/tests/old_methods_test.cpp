@@ -4,19 +4,16 @@
 // program_test.cpp.
 #include <gtest/gtest.h>
 
-#include "archiver/codecs/implode.h"
-#include "archiver/codecs/shrink.h"
-#include "archiver/unpack/failure_text.h"
 #include "archiver/tests/decoder_feed.h"
-#include "tests/support/test_support.h"
+#include "archiver/tests/failure_kind.h"
 
 namespace tolvane::unpack {
 namespace {
 
 using testing::BitWriter;
+using testing::Coding;
 using testing::DecodeAll;
 using testing::Feed;
-using tolvane::testing::Utf8;
 
 std::string ShrinkCodes(std::initializer_list<std::pair<unsigned, unsigned>> codes) {
     BitWriter bits;
@@ -63,10 +60,12 @@ std::string ImplodedText() {
 }
 const std::string kExploded = "aaaaaa" "b" "abab";
 
+constexpr uint16_t kShrink = 1;
+constexpr uint16_t kImplode = 6;  // flags 0: the 4 KiB window and two trees
+
 struct GoodCase {
     const char* label;
-    std::unique_ptr<Decoder> (*make)();
-    DecoderSetup setup;
+    Coding coding;
     std::string input;
     std::string output;
 };
@@ -76,31 +75,30 @@ TEST(OldMethodsTest, StreamsDecodeAsTheFormatDefines) {
     beforeStart.Match(10, 3);  // the window starts out as zeros
     beforeStart.Literal('z');
     const GoodCase cases[] = {
-        {"shrink", MakeShrinkDecoder, {kUnshrunk.size(), 0}, kShrunk, kUnshrunk},
-        {"shrink, stopped by the declared size", MakeShrinkDecoder, {4, 0}, kShrunk, "abab"},
-        {"implode", MakeImplodeDecoder, {kExploded.size(), 0}, ImplodedText(), kExploded},
-        {"implode, a match before the start", MakeImplodeDecoder, {4, 0}, beforeStart.bits.Take(),
+        {"shrink", {kShrink, 0, kUnshrunk.size()}, kShrunk, kUnshrunk},
+        {"shrink, stopped by the declared size", {kShrink, 0, 4}, kShrunk, "abab"},
+        {"implode", {kImplode, 0, kExploded.size()}, ImplodedText(), kExploded},
+        {"implode, a match before the start", {kImplode, 0, 4}, beforeStart.bits.Take(),
          std::string(3, '\0') + "z"},
     };
     const Feed feeds[] = {{1 << 20, 1 << 20}, {1, 1}, {3, 2}};
     for (const GoodCase& row : cases) {
         for (const Feed& feed : feeds) {
             SCOPED_TRACE(std::string(row.label) + ", input piece " + std::to_string(feed.inputPiece));
-            const auto decoder = row.make();
-            EXPECT_EQ(DecodeAll(*decoder, row.setup, row.input, feed), row.output);
+            EXPECT_EQ(DecodeAll(row.coding, row.input, feed), row.output);
         }
     }
 }
 
 struct DamageCase {
     const char* label;
-    std::unique_ptr<Decoder> (*make)();
-    DecoderSetup setup;
+    Coding coding;
     std::string input;
-    DataFault fault;
+    FailureKind fault;
 };
 
 TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
+    using enum FailureKind;
     BitWriter shortTree;
     shortTree.Bits(0, 8);
     shortTree.Bits(0xF5, 8);  // sixteen lengths where 64 are due
@@ -109,28 +107,22 @@ TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
     for (int run = 0; run < 4; ++run) overfullTree.Bits(0xF0, 8);  // 64 codes of one bit
     const std::string imploded = ImplodedText();
     const DamageCase cases[] = {
-        {"shrink: a code past the next one", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {300, 9}}), DataFault::Damaged},
-        {"shrink: a string code first", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{257, 9}}), DataFault::Damaged},
-        {"shrink: an unknown escape", MakeShrinkDecoder, {10, 0}, ShrinkCodes({{'a', 9}, {256, 9}, {3, 9}}), DataFault::Damaged},
-        {"shrink: codes past 13 bits", MakeShrinkDecoder, {10, 0},
+        {"shrink: a code past the next one", {kShrink, 0, 10}, ShrinkCodes({{'a', 9}, {300, 9}}), Damaged},
+        {"shrink: a string code first", {kShrink, 0, 10}, ShrinkCodes({{257, 9}}), Damaged},
+        {"shrink: an unknown escape", {kShrink, 0, 10}, ShrinkCodes({{'a', 9}, {256, 9}, {3, 9}}), Damaged},
+        {"shrink: codes past 13 bits", {kShrink, 0, 10},
          ShrinkCodes({{'a', 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}}),
-         DataFault::Damaged},
-        {"shrink: cut short", MakeShrinkDecoder, {kUnshrunk.size() + 5, 0}, kShrunk, DataFault::EndsEarly},
-        {"implode: a tree of too few lengths", MakeImplodeDecoder, {10, 0}, shortTree.Take(), DataFault::Damaged},
-        {"implode: a tree of more codes than fit", MakeImplodeDecoder, {10, 0}, overfullTree.Take(), DataFault::Damaged},
-        {"implode: cut in the trees", MakeImplodeDecoder, {kExploded.size(), 0}, imploded.substr(0, 5), DataFault::EndsEarly},
-        {"implode: cut in the data", MakeImplodeDecoder, {kExploded.size() + 3, 0}, imploded, DataFault::EndsEarly},
+         Damaged},
+        {"shrink: cut short", {kShrink, 0, kUnshrunk.size() + 5}, kShrunk, EndsEarly},
+        {"implode: a tree of too few lengths", {kImplode, 0, 10}, shortTree.Take(), Damaged},
+        {"implode: a tree of more codes than fit", {kImplode, 0, 10}, overfullTree.Take(), Damaged},
+        {"implode: cut in the trees", {kImplode, 0, kExploded.size()}, imploded.substr(0, 5), EndsEarly},
+        {"implode: cut in the data", {kImplode, 0, kExploded.size() + 3}, imploded, EndsEarly},
     };
     for (const DamageCase& row : cases) {
         SCOPED_TRACE(row.label);
         for (const size_t piece : {size_t{1}, size_t{1} << 20}) {
-            const auto decoder = row.make();
-            try {
-                DecodeAll(*decoder, row.setup, row.input, {piece, 1 << 16});
-                ADD_FAILURE() << "decoded without an error";
-            } catch (const UnpackError& error) {
-                EXPECT_EQ(Utf8(error.text()), Utf8(DataError(row.fault).text()));
-            }
+            EXPECT_EQ(testing::KindThrownBy([&] { DecodeAll(row.coding, row.input, {piece, 1 << 16}); }), row.fault);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/output/entry_name.h"
 #include "archiver/program/front_end.h"
 #include "archiver/tests/child_program.h"
 #include "archiver/tests/sandbox.h"
@@ -141,6 +142,13 @@ TEST(ProgramTest, EveryMethodAndCipherUnpacksByteForByte) {
     }
 }
 
+// An entry's line of the report as the program words it.
+std::string EntryLine(const std::string& entry, const Failure& failure) {
+    return entry + ": " + tolvane::testing::Utf8(TextOf(failure));
+}
+
+const Failure kNameClimbs{.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(NameProblem::ParentFolder)};
+
 struct ExitCase {
     const char* label;
     std::string input;
@@ -156,7 +164,8 @@ TEST(ProgramTest, ExitCodesAndQuietReportSayWhatHappened) {
     const ExitCase cases[] = {
         {"all extracted", testing::BuildZip({{.name = "good.txt", .data = "fine"}}), L"-min -e -o -q", 0, {}},
         {"some entries failed", partly, L"-min -e -q", 1,
-         {"input.bin", "..\\..\\escape.txt: the name climbs", "existing.txt: a file of that name already exists"}},
+         {"input.bin", EntryLine("..\\..\\escape.txt", kNameClimbs),
+          EntryLine("existing.txt", {.kind = FailureKind::FileOfThatName})}},
         {"input refused", "plain text, no attachment\r\n", L"-min -e -o -q", 2, {"Could not unpack", "input.bin"}},
         {"unknown switch", "", L"-min -e -z -q", 3, {"Unknown switch -z.", "Usage: tolvane_unpack"}},
         {"no extract switch", "", L"-min -o -q", 3, {"-e (extract) is missing"}},
@@ -189,12 +198,13 @@ TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
         const char* label;
         std::wstring switches;
         DWORD exitCode;
-        const char* errPart;  // nullptr: nothing on standard error
+        std::string errPart;  // empty: nothing on standard error
     };
+    const Failure noneOpens{.kind = FailureKind::NoPasswordOpens};
     const PasswordCase cases[] = {
-        {"right password", L"\"-sSecret pass\"", 0, nullptr},
-        {"no password", L"", 1, "random.bin: is encrypted, and no password given opens it; not extracted"},
-        {"wrong password", L"-sWrongHorse", 1, "text.txt: is encrypted, and no password given opens it"},
+        {"right password", L"\"-sSecret pass\"", 0, ""},
+        {"no password", L"", 1, EntryLine("random.bin", noneOpens)},
+        {"wrong password", L"-sWrongHorse", 1, EntryLine("text.txt", noneOpens)},
     };
     for (const PasswordCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -202,7 +212,7 @@ TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
         const ChildResult result =
             RunUnpack(L"-min -e -o -q " + row.switches + L" " + Quoted(fixtures + L"\\7zz-AES256-Deflate.zip"), out.path());
         EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
-        if (row.errPart) {
+        if (!row.errPart.empty()) {
             EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
             EXPECT_EQ(result.err.find("WrongHorse"), std::string::npos) << result.err;
             EXPECT_EQ(Snapshot(out.path()), (Tree{{L"sub\\", ""}})) << result.err;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 
 namespace tolvane::unpack {
@@ -171,7 +172,8 @@ TEST(UuExtractTest, BlocksCutShortAreReportedAndLeaveNothing) {
         EXPECT_EQ(sandbox.Outside(), outside);
         EXPECT_FALSE(report.inputRefused);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_EQ(report.problems[0].Line(), L"victim.bin: the uuencoded data is cut short (no end line); not decoded");
+        EXPECT_EQ(report.problems[0].entry, L"victim.bin");
+        EXPECT_EQ(report.problems[0].failure.kind, FailureKind::UuCutShort);
     }
 }
 
@@ -191,9 +193,12 @@ TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
             const Report report = sandbox.Unpack(message);
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-            const std::wstring problem = report.problems[0].Line();
-            EXPECT_EQ(problem.rfind(L"victim.bin: line 3 cannot be decoded as uuencoding (\"M", 0), 0u) << Utf8(problem);
-            EXPECT_TRUE(problem.ends_with(L"...\"); not decoded")) << Utf8(problem);
+            const Failure& failure = report.problems[0].failure;
+            EXPECT_EQ(report.problems[0].entry, L"victim.bin");
+            EXPECT_EQ(failure.kind, FailureKind::UuBadLine);
+            EXPECT_EQ(failure.number, 3u);
+            // The line's start, cut with an ellipsis.
+            EXPECT_TRUE(failure.name.starts_with(L"M") && failure.name.ends_with(L"...")) << Utf8(failure.name);
         }
     }
 }
@@ -228,8 +233,9 @@ TEST(UuExtractTest, DataThatIsNotUuencodedNamesTheLineThatCannotBeDecoded) {
     const Report report = sandbox.Unpack(message);
     EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}}));
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-    EXPECT_EQ(report.problems[0].Line(), L"xx.txt: line " + std::to_wstring(lineNumber) + L" cannot be decoded as uuencoding (\"" +
-                                      Wide(firstDataLine) + L"...\"); not decoded");
+    EXPECT_EQ(report.problems[0].entry, L"xx.txt");
+    EXPECT_EQ(report.problems[0].failure,
+              (Failure{.kind = FailureKind::UuBadLine, .name = Wide(firstDataLine) + L"...", .number = lineNumber}));
 }
 
 TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {
@@ -266,7 +272,7 @@ TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {
         } else {
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-            EXPECT_NE(report.problems[0].Line().find(L"not decoded"), std::wstring::npos) << Utf8(report.problems[0].Line());
+            EXPECT_EQ(report.problems[0].failure.kind, FailureKind::BlockNameRefused);
         }
     }
 }
@@ -285,7 +291,7 @@ TEST(UuExtractTest, TextWithoutABeginLineIsRefused) {
         const Report report = sandbox.Unpack(input);
         EXPECT_TRUE(report.inputRefused);
         ASSERT_EQ(report.problems.size(), 1u);
-        EXPECT_NE(report.problems[0].Line().find(L"neither a zip archive nor"), std::wstring::npos);
+        EXPECT_EQ(report.problems[0].failure.kind, FailureKind::NeitherZipNorUu);
         EXPECT_EQ(sandbox.Inside(), Tree{});
     }
 }

@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -52,12 +53,30 @@ const std::string kFirst = BigText();
 const std::string kSecond = "the second entry\r\n";
 const std::string kThird = "the third entry\r\n";
 
+// One problem of a report: the entry and what went wrong.
+struct Reported {
+    std::wstring entry;
+    Failure failure;
+    bool operator==(const Reported&) const = default;
+};
+
+void PrintTo(const Reported& reported, std::ostream* out) {
+    *out << Utf8(reported.entry) << ": ";
+    PrintTo(reported.failure, out);
+}
+
+Reported SamePath(const wchar_t* entry, const wchar_t* first) {
+    return {entry, {.kind = FailureKind::SamePathExtracted, .name = first}};
+}
+
+Reported FolderThere(const wchar_t* entry) { return {entry, {.kind = FailureKind::FolderOfThatName}}; }
+
 struct CollisionCase {
     const char* label;
     std::vector<TestEntry> entries;
     bool overwrite;
     Tree expected;
-    std::vector<std::wstring> problems;  // the report's lines, in order
+    std::vector<Reported> problems;  // in order
 };
 
 std::vector<CollisionCase> CollisionCases() {
@@ -75,7 +94,7 @@ std::vector<CollisionCase> CollisionCases() {
          {{.name = "dup.txt", .data = kFirst}, {.name = "dup.txt", .data = kSecond}},
          false,
          {{L"dup.txt", kFirst}},
-         {L"dup.txt: the entry dup.txt was extracted to the same path; not overwritten"}},
+         {SamePath(L"dup.txt", L"dup.txt")}},
         {"letter case",
          {{.name = "foo/bar.txt", .data = kFirst}, {.name = "FOO/Bar.TXT", .data = kSecond}},
          true,
@@ -99,34 +118,33 @@ std::vector<CollisionCase> CollisionCases() {
           {.name = "DOCS/A.txt", .data = kThird}},
          false,
          {{L"docs\\", ""}, {L"docs\\a.txt", kFirst}},
-         {L"./docs//a.txt: the entry docs\\a.txt was extracted to the same path; not overwritten",
-          L"DOCS/A.txt: the entry docs\\a.txt was extracted to the same path; not overwritten"}},
+         {SamePath(L"./docs//a.txt", L"docs\\a.txt"), SamePath(L"DOCS/A.txt", L"docs\\a.txt")}},
         // The later entry fails: what the earlier one wrote stays, as unzip -o leaves it.
         {"the later entry is damaged",
          {{.name = "dup.txt", .data = kFirst}, damaged},
          true,
          {{L"dup.txt", kFirst}},
-         {L"dup.txt: its CRC does not match: the data is damaged; not extracted"}},
+         {{L"dup.txt", {.kind = FailureKind::CrcMismatch}}}},
         {"a file, then a file inside it",
          {{.name = "a", .data = kFirst}, {.name = "A/b.txt", .data = kSecond}},
          true,
          {{L"a\\", ""}, {L"a\\b.txt", kSecond}},
-         {L"a: a folder of that name exists"}},
+         {FolderThere(L"a")}},
         {"a file inside, then the file",
          {{.name = "a/b.txt", .data = kSecond}, {.name = "a", .data = kFirst}},
          true,
          {{L"a\\", ""}, {L"a\\b.txt", kSecond}},
-         {L"a: a folder of that name exists"}},
+         {FolderThere(L"a")}},
         {"a folder entry, then a file entry",
          {{.name = "a/", .method = 0}, {.name = "A", .data = kSecond}},
          true,
          {{L"a\\", ""}},
-         {L"A: a folder of that name exists"}},
+         {FolderThere(L"A")}},
         {"a file entry, then a folder entry",
          {{.name = "a", .data = kSecond}, {.name = "A\\", .method = 0}},
          true,
          {{L"a\\", ""}},
-         {L"a: a folder of that name exists"}},
+         {FolderThere(L"a")}},
     };
 }
 
@@ -139,9 +157,9 @@ TEST(ZipCollisionTest, EntriesOnOnePathGiveTheSameResultEveryRun) {
             Sandbox sandbox;
             const Report report = sandbox.Unpack(zip, row.overwrite);
             EXPECT_EQ(SpeltAs(sandbox.Inside(), row.expected), row.expected);
-            std::vector<std::wstring> lines;
-            for (const Problem& problem : report.problems) lines.push_back(problem.Line());
-            EXPECT_EQ(lines, row.problems) << testing::ProblemsText(report);
+            std::vector<Reported> reported;
+            for (const Problem& problem : report.problems) reported.push_back({problem.entry, problem.failure});
+            EXPECT_EQ(reported, row.problems) << testing::ProblemsText(report);
             EXPECT_FALSE(report.inputRefused);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "common/handles.h"
 #include "archiver/tests/zip_builder.h"
@@ -212,14 +213,17 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
     struct SkipCase {
         const char* label;
         TestEntry entry;
-        const wchar_t* reason;
+        Failure reason;
     };
+    const auto unsupported = [](uint16_t method) { return Failure{.kind = FailureKind::UnsupportedMethod, .number = method}; };
+    const Failure link{.kind = FailureKind::SymbolicLink};
     const SkipCase cases[] = {
-        {"encrypted", {.name = "secret.txt", .data = "s", .method = 0, .flags = 0x0001}, L"encrypted"},
-        {"WavPack", {.name = "wav.txt", .data = "b", .method = 97}, L"compression method 97"},
-        {"IBM LZ77", {.name = "lz77.txt", .data = "b", .method = 19}, L"compression method 19"},
-        {"symbolic link", testing::UnixEntry("link", "../../etc/passwd", 0120777), L"symbolic link"},
-        {"link to a folder", testing::UnixEntry("dirlink/", "/", 0120755), L"symbolic link"},
+        {"encrypted", {.name = "secret.txt", .data = "s", .method = 0, .flags = 0x0001}, {.kind = FailureKind::NoPasswordSource}},
+        {"WavPack", {.name = "wav.txt", .data = "b", .method = 97}, unsupported(97)},
+        {"IBM LZ77", {.name = "lz77.txt", .data = "b", .method = 19}, unsupported(19)},
+        {"a number no method has", {.name = "new.txt", .data = "b", .method = 77}, unsupported(77)},
+        {"symbolic link", testing::UnixEntry("link", "../../etc/passwd", 0120777), link},
+        {"link to a folder", testing::UnixEntry("dirlink/", "/", 0120755), link},
     };
     for (const SkipCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -230,8 +234,9 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 2u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].Line().find(tolvane::testing::Wide(row.entry.name)), std::wstring::npos);
-        EXPECT_NE(report.problems[0].Line().find(row.reason), std::wstring::npos) << Utf8(report.problems[0].Line());
+        EXPECT_EQ(report.problems[0].kind, ProblemKind::EntrySkipped);
+        EXPECT_EQ(report.problems[0].entry, tolvane::testing::Wide(row.entry.name));
+        EXPECT_EQ(report.problems[0].failure, row.reason);
         EXPECT_EQ(sandbox.Inside(), (Tree{{L"after.sh", after.data}, {L"before.txt", before.data}}));
     }
 }
@@ -248,7 +253,8 @@ TEST(ZipExtractTest, ExistingFilesAreKeptUnlessOverwriteIsAsked) {
         EXPECT_EQ(report.Clean(), overwrite) << testing::ProblemsText(report);
         if (!overwrite) {
             ASSERT_EQ(report.problems.size(), 1u);
-            EXPECT_NE(report.problems[0].Line().find(L"same.txt: a file of that name already exists"), std::wstring::npos);
+            EXPECT_EQ(report.problems[0].entry, L"same.txt");
+            EXPECT_EQ(report.problems[0].failure.kind, FailureKind::FileOfThatName);
         }
     }
 }
@@ -262,7 +268,11 @@ TEST(ZipExtractTest, FileAndFolderCollisionsAreReported) {
                                                    {.name = "fine.txt", .data = "z"}}),
                                          true);
     EXPECT_EQ(report.extracted, 1u);
-    EXPECT_EQ(report.problems.size(), 2u) << testing::ProblemsText(report);
+    ASSERT_EQ(report.problems.size(), 2u) << testing::ProblemsText(report);
+    EXPECT_EQ(report.problems[0].entry, L"taken");
+    EXPECT_EQ(report.problems[0].failure.kind, FailureKind::FolderOfThatName);
+    EXPECT_EQ(report.problems[1].entry, L"blocker/inner.txt");
+    EXPECT_EQ(report.problems[1].failure, (Failure{.kind = FailureKind::FileWhereFolder, .name = L"blocker"}));
     EXPECT_EQ(sandbox.Inside(),
               (Tree{{L"blocker", "a file where a folder should go"}, {L"fine.txt", "z"}, {L"taken\\", ""}}));
 }

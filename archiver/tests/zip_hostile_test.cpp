@@ -7,6 +7,7 @@
 #include <random>
 
 #include "archiver/output/entry_name.h"
+#include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
@@ -17,7 +18,6 @@ using testing::BuildZip;
 using testing::Sandbox;
 using testing::TestEntry;
 using testing::Tree;
-using tolvane::testing::Utf8;
 
 const std::string kPrecious = "precious contents that must survive";
 
@@ -51,75 +51,75 @@ struct DamageCase {
     const char* label;
     std::string input;
     Outcome outcome;
-    const wchar_t* reason;
+    FailureKind reason;
 };
 
 std::vector<DamageCase> DamageCases() {
     const std::string good = Zip(Victim());
     std::vector<DamageCase> cases;
-    cases.push_back({"cut in the middle", good.substr(0, good.size() / 2), Outcome::Refused, L"end is missing"});
-    cases.push_back({"end record cut", good.substr(0, good.size() - 5), Outcome::Refused, L"end is missing"});
-    cases.push_back({"not an archive", Data(5000), Outcome::Refused, L"neither a zip archive nor"});
-    cases.push_back({"empty input", "", Outcome::Refused, L"neither a zip archive nor"});
+    cases.push_back({"cut in the middle", good.substr(0, good.size() / 2), Outcome::Refused, FailureKind::NotZip});
+    cases.push_back({"end record cut", good.substr(0, good.size() - 5), Outcome::Refused, FailureKind::NotZip});
+    cases.push_back({"not an archive", Data(5000), Outcome::Refused, FailureKind::NeitherZipNorUu});
+    cases.push_back({"empty input", "", Outcome::Refused, FailureKind::NeitherZipNorUu});
 
     TestEntry entry = Victim();
     entry.crc = testing::Crc32(kVictimData) ^ 0x10;
-    cases.push_back({"wrong CRC", Zip(entry), Outcome::EntryFailed, L"CRC does not match"});
+    cases.push_back({"wrong CRC", Zip(entry), Outcome::EntryFailed, FailureKind::CrcMismatch});
 
     entry = Victim();
     entry.declaredOffset = 1ull << 30;
-    cases.push_back({"local offset past the end", Zip(entry), Outcome::Refused, L"bad offset"});
+    cases.push_back({"local offset past the end", Zip(entry), Outcome::Refused, FailureKind::LocalHeaderMissing});
     entry.declaredOffset = 7;
-    cases.push_back({"local offset into data", Zip(entry), Outcome::Refused, L"bad offset"});
+    cases.push_back({"local offset into data", Zip(entry), Outcome::Refused, FailureKind::LocalHeaderMissing});
 
     std::string bytes = good;
     const size_t end = EndRecordAt(bytes);
     Patch(bytes, end + 16, 0x7FFFFFFF, 4);
-    cases.push_back({"directory offset too large", bytes, Outcome::Refused, L"directory offset is wrong"});
+    cases.push_back({"directory offset too large", bytes, Outcome::Refused, FailureKind::DirectoryMisplaced});
     bytes = good;
     Patch(bytes, end + 16, good.size() - 22 - 200, 4);  // too small: every offset shifts
-    cases.push_back({"directory offset too small", bytes, Outcome::Refused, L"bad offset"});
+    cases.push_back({"directory offset too small", bytes, Outcome::Refused, FailureKind::LocalHeaderMissing});
 
     entry = Victim();
     entry.zip64 = true;  // room for sizes beyond 32 bits
     entry.declaredUncompressed = 1ull << 50;
-    cases.push_back({"huge declared size", Zip(entry), Outcome::Refused, L"free"});
+    cases.push_back({"huge declared size", Zip(entry), Outcome::Refused, FailureKind::NotEnoughSpace});
     entry.declaredUncompressed = kVictimData.size() / 2;
-    cases.push_back({"inflates past its declared size", Zip(entry), Outcome::EntryFailed, L"past its declared size"});
+    cases.push_back({"inflates past its declared size", Zip(entry), Outcome::EntryFailed, FailureKind::PastDeclaredSize});
     entry.declaredUncompressed = kVictimData.size() + 1000;
-    cases.push_back({"shorter than declared", Zip(entry), Outcome::EntryFailed, L"shorter than its declared size"});
+    cases.push_back({"shorter than declared", Zip(entry), Outcome::EntryFailed, FailureKind::ShorterThanDeclared});
 
     entry = Victim();
     entry.zip64 = true;
     entry.declaredCompressed = 1ull << 40;
-    cases.push_back({"compressed size past the end", Zip(entry), Outcome::Refused, L"runs outside"});
+    cases.push_back({"compressed size past the end", Zip(entry), Outcome::Refused, FailureKind::DataOutsideArchive});
     entry = Victim();
     entry.declaredCompressed = testing::Deflate(kVictimData).size() + 60;  // into the next entry
-    cases.push_back({"data runs into the next entry", Zip(entry), Outcome::Refused, L"overlap"});
+    cases.push_back({"data runs into the next entry", Zip(entry), Outcome::Refused, FailureKind::EntriesOverlap});
     entry = Other();
     entry.declaredCompressed = testing::Deflate(kOtherData).size() + 30;  // into the central directory
-    cases.push_back({"data runs into the directory", BuildZip({Victim(), entry}), Outcome::Refused, L"runs outside"});
+    cases.push_back({"data runs into the directory", BuildZip({Victim(), entry}), Outcome::Refused, FailureKind::DataOutsideArchive});
 
     TestEntry first = Victim();
     first.name = "first.txt";
     TestEntry shared = Victim();
     shared.shareLocalHeaderOf = 0;  // one compressed stream, many entries: a zip bomb
-    cases.push_back({"entries share their data", BuildZip({first, Other(), shared}), Outcome::Refused, L"overlap"});
+    cases.push_back({"entries share their data", BuildZip({first, Other(), shared}), Outcome::Refused, FailureKind::EntriesOverlap});
 
     entry = Victim();
     entry.storedBytes = std::string(64, '\xFF');  // a block of the reserved type
-    cases.push_back({"damaged deflate data", Zip(entry), Outcome::EntryFailed, L"damaged"});
+    cases.push_back({"damaged deflate data", Zip(entry), Outcome::EntryFailed, FailureKind::Damaged});
     entry = Victim();
     entry.storedBytes = testing::Deflate(kVictimData).substr(0, 1000);
-    cases.push_back({"deflate data cut short", Zip(entry), Outcome::EntryFailed, L"ends early"});
+    cases.push_back({"deflate data cut short", Zip(entry), Outcome::EntryFailed, FailureKind::EndsEarly});
     entry = Victim();
     entry.method = 0;
     entry.declaredCompressed = kVictimData.size() - 3;
-    cases.push_back({"stored sizes disagree", Zip(entry), Outcome::EntryFailed, L"sizes differ"});
+    cases.push_back({"stored sizes disagree", Zip(entry), Outcome::EntryFailed, FailureKind::StoredSizesDiffer});
 
     bytes = BuildZip({Victim(), Other()}, {.zip64End = true});
     bytes[bytes.rfind(std::string("PK\x06\x06", 4)) + 2] = 'X';
-    cases.push_back({"zip64 end record damaged", bytes, Outcome::Refused, L"zip64 end record is missing"});
+    cases.push_back({"zip64 end record damaged", bytes, Outcome::Refused, FailureKind::Zip64EndMissing});
     return cases;
 }
 
@@ -138,10 +138,8 @@ TEST(ZipHostileTest, DamagedArchivesNeverHurtExistingFiles) {
         EXPECT_EQ(report.inputRefused, row.outcome == Outcome::Refused);
         EXPECT_EQ(report.extracted, row.outcome == Outcome::Refused ? 0u : 1u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_NE(report.problems[0].Line().find(row.reason), std::wstring::npos) << Utf8(report.problems[0].Line());
-        if (row.outcome == Outcome::EntryFailed) {
-            EXPECT_EQ(report.problems[0].Line().rfind(L"victim.txt: ", 0), 0u) << Utf8(report.problems[0].Line());
-        }
+        EXPECT_EQ(report.problems[0].failure.kind, row.reason);
+        EXPECT_EQ(report.problems[0].entry, row.outcome == Outcome::EntryFailed ? L"victim.txt" : L"");
     }
 }
 
@@ -165,7 +163,7 @@ std::string Patched(std::string bytes, std::initializer_list<Field> fields) {
 struct EndCase {
     const char* label;
     std::string input;
-    std::vector<std::wstring> reasons;  // a part of each line of the report, in order
+    std::vector<Failure> reasons;  // the report's problems, in order
 };
 
 std::vector<EndCase> EndCases(const std::vector<TestEntry>& entries) {
@@ -178,37 +176,35 @@ std::vector<EndCase> EndCases(const std::vector<TestEntry>& entries) {
     const std::string junk = "not a header";
     const size_t firstHeader = 46 + entries[0].name.size();
 
-    auto count = [](uint64_t value, const wchar_t* field) {
-        return L"the archive's end record gives " + std::to_wstring(value) + L" as its count of entries (" + field +
-               L"), but its directory holds 3; all of them are read";
+    // The first field that disagrees with the 3 headers found is the one reported.
+    auto count = [](uint64_t value, FailureKind field) { return Failure{.kind = field, .number = value, .other = 3}; };
+    auto sizeIs = [&](uint64_t declared, uint64_t actual) {
+        return Failure{.kind = FailureKind::DirectorySizeDiffers, .number = declared, .other = actual};
     };
-    auto sizeIs = [&](uint64_t declared) {
-        return L"the archive's end record gives the directory's size as " + std::to_wstring(declared) +
-               L" bytes, but it is " + std::to_wstring(size);
-    };
-    const std::wstring leftOver = L"the archive's directory is damaged: 12 bytes after its 3 readable entries are not "
-                                  L"an entry's header";
+    const Failure leftOver{.kind = FailureKind::TrailingDirectoryBytes, .number = junk.size(), .other = 3};
+    constexpr FailureKind onThisDisk = FailureKind::CountOnThisDiskDiffers;
+    constexpr FailureKind total = FailureKind::TotalCountDiffers;
     return {
-        {"both counts too low", Patched(good, {{end + 8, 2, 2}, {end + 10, 2, 2}}), {count(2, L"entries on this disk")}},
-        {"total count too low", Patched(good, {{end + 10, 1, 2}}), {count(1, L"total entries")}},
-        {"count on this disk too low", Patched(good, {{end + 8, 2, 2}}), {count(2, L"entries on this disk")}},
-        {"counts too high", Patched(good, {{end + 8, 9, 2}, {end + 10, 9, 2}}), {count(9, L"entries on this disk")}},
-        {"counts zero", Patched(good, {{end + 8, 0, 2}, {end + 10, 0, 2}}), {count(0, L"entries on this disk")}},
-        {"size ends inside a header", Patched(good, {{end + 12, size - 10, 4}}), {sizeIs(size - 10)}},
-        {"size one header short", Patched(good, {{end + 12, size - firstHeader, 4}}), {sizeIs(size - firstHeader)}},
-        {"size too large", Patched(good, {{end + 12, size + 10, 4}}), {sizeIs(size + 10)}},
-        {"size far too large", Patched(good, {{end + 12, 1u << 30, 4}}), {sizeIs(1u << 30)}},
+        {"both counts too low", Patched(good, {{end + 8, 2, 2}, {end + 10, 2, 2}}), {count(2, onThisDisk)}},
+        {"total count too low", Patched(good, {{end + 10, 1, 2}}), {count(1, total)}},
+        {"count on this disk too low", Patched(good, {{end + 8, 2, 2}}), {count(2, onThisDisk)}},
+        {"counts too high", Patched(good, {{end + 8, 9, 2}, {end + 10, 9, 2}}), {count(9, onThisDisk)}},
+        {"counts zero", Patched(good, {{end + 8, 0, 2}, {end + 10, 0, 2}}), {count(0, onThisDisk)}},
+        {"size ends inside a header", Patched(good, {{end + 12, size - 10, 4}}), {sizeIs(size - 10, size)}},
+        {"size one header short", Patched(good, {{end + 12, size - firstHeader, 4}}), {sizeIs(size - firstHeader, size)}},
+        {"size too large", Patched(good, {{end + 12, size + 10, 4}}), {sizeIs(size + 10, size)}},
+        {"size far too large", Patched(good, {{end + 12, 1u << 30, 4}}), {sizeIs(1u << 30, size)}},
         {"bytes left over inside the size",
          good.substr(0, end) + junk + Patched(good.substr(end), {{12, size + junk.size(), 4}}),
          {leftOver}},
         {"bytes between the directory and the end record",
          good.substr(0, end) + junk + good.substr(end),
-         {leftOver, L"the archive's end record gives the directory's size as " + std::to_wstring(size) +
-                        L" bytes, but it is " + std::to_wstring(size + junk.size())}},
-        {"zip64 total count too low", Patched(zip64, {{end64 + 32, 2, 8}}), {count(2, L"zip64 total entries")}},
-        {"zip64 count on this disk too low", Patched(zip64, {{end64 + 24, 2, 8}}), {count(2, L"zip64 entries on this disk")}},
-        {"16-bit count beside zip64 too low", Patched(zip64, {{EndRecordAt(zip64) + 10, 2, 2}}), {count(2, L"total entries")}},
-        {"zip64 size too small", Patched(zip64, {{end64 + 40, size64 - 10, 8}}), {sizeIs(size64 - 10)}},
+         {leftOver, sizeIs(size, size + junk.size())}},
+        {"zip64 total count too low", Patched(zip64, {{end64 + 32, 2, 8}}), {count(2, FailureKind::Zip64TotalCountDiffers)}},
+        {"zip64 count on this disk too low", Patched(zip64, {{end64 + 24, 2, 8}}),
+         {count(2, FailureKind::Zip64CountOnThisDiskDiffers)}},
+        {"16-bit count beside zip64 too low", Patched(zip64, {{EndRecordAt(zip64) + 10, 2, 2}}), {count(2, total)}},
+        {"zip64 size too small", Patched(zip64, {{end64 + 40, size64 - 10, 8}}), {sizeIs(size64 - 10, size64)}},
     };
 }
 
@@ -226,7 +222,10 @@ TEST(ZipHostileTest, EndRecordsThatDisagreeWithTheDirectoryLoseNoEntry) {
         EXPECT_EQ(sandbox.Inside(),
                   (Tree{{L"victim.txt", kVictimData}, {L"other.txt", kOtherData}, {L"third.txt", "the third entry\n"}}));
         ASSERT_EQ(report.problems.size(), row.reasons.size()) << testing::ProblemsText(report);
-        for (size_t i = 0; i < row.reasons.size(); ++i) EXPECT_EQ(report.problems[i].Line(), row.reasons[i]);
+        for (size_t i = 0; i < row.reasons.size(); ++i) {
+            EXPECT_EQ(report.problems[i].kind, ProblemKind::ArchiveDamaged);
+            EXPECT_EQ(report.problems[i].failure, row.reasons[i]);
+        }
     }
 }
 
@@ -243,8 +242,9 @@ TEST(ZipHostileTest, SixteenBitCountThatWrapsIsNoDamage) {
     const Report report = sandbox.Unpack(zip);
     EXPECT_FALSE(report.inputRefused);
     ASSERT_EQ(report.problems.size(), kEntries);
-    EXPECT_EQ(report.problems.back().Line(), std::to_wstring(kEntries - 1) + L"?: " +
-                                          DescribeNameProblem(NameProblem::BadCharacter) + L"; not extracted");
+    EXPECT_EQ(report.problems.back().entry, std::to_wstring(kEntries - 1) + L"?");
+    EXPECT_EQ(report.problems.back().failure,
+              (Failure{.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(NameProblem::BadCharacter)}));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace tolvane::unpack {
 InputFile::InputFile(const std::wstring& path)
     : file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
-    if (!file_) throw SystemFailure(L"cannot open the input", ::GetLastError());
+    if (!file_) throw SystemFailure(FailureKind::OpenInput, ::GetLastError());
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file_.get(), &size)) throw SystemFailure(L"cannot read the input's size", ::GetLastError());
+    if (!::GetFileSizeEx(file_.get(), &size)) throw SystemFailure(FailureKind::InputSize, ::GetLastError());
     size_ = static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -33,17 +33,12 @@ size_t InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t count) const 
         DWORD got = 0;
         if (!::ReadFile(file_.get(), out + total, want, &got, &at)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            throw SystemFailure(L"cannot read the input", ::GetLastError());
+            throw SystemFailure(FailureKind::ReadInput, ::GetLastError());
         }
         if (got == 0) break;
         total += got;
     }
     return total;
-}
-
-bool InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
-    if (offset > size_ || count > size_ - offset) return false;
-    return ReadSomeAt(offset, buffer, count) == count;
 }
 
 }  // namespace tolvane::unpack

@@ -1,24 +1,21 @@
 #pragma once
-// The input, read by offset. Reads are positioned so the zip reader can go back and forth
-// between the central directory and the entries' data without a shared file pointer.
+// The input file, read by offset through Win32 for the parsers (byte_range_reader.h).
 
 #include <cstdint>
 #include <string>
 
+#include "archiver/unpack/byte_range_reader.h"
 #include "common/handles.h"
 
 namespace tolvane::unpack {
 
-class InputFile {
+class InputFile final : public ByteRangeReader {
 public:
     // Throws UnpackError when the file cannot be opened.
     explicit InputFile(const std::wstring& path);
 
-    uint64_t size() const { return size_; }
-    // Reads exactly count bytes at offset; false when the file ends first or the read fails.
-    bool ReadAt(uint64_t offset, void* buffer, size_t count) const;
-    // Reads up to count bytes at offset and gives the number read (0 at the end).
-    size_t ReadSomeAt(uint64_t offset, void* buffer, size_t count) const;
+    uint64_t size() const override { return size_; }
+    size_t ReadSomeAt(uint64_t offset, void* buffer, size_t count) const override;
 
 private:
     FileHandle file_;

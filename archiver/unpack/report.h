@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/unpack/failure_text.h"
+
 namespace tolvane::unpack {
 
 class PasswordSource;
@@ -27,6 +29,9 @@ struct Problem {
     ProblemKind kind = ProblemKind::EntryFailed;
     std::wstring entry;  // the entry's or block's name as the input gives it; empty for the input as a whole
     std::wstring text;   // what went wrong, without the name
+    // The same as data, for code that acts on the kind. Only the text goes over to the
+    // report window.
+    Failure failure = {};
 
     bool AboutEntry() const { return kind == ProblemKind::EntrySkipped || kind == ProblemKind::EntryFailed; }
     // "name: text" for an entry, the text alone otherwise: one line of a report.
@@ -42,18 +47,19 @@ struct Report {
     bool inputRefused = false;
     std::vector<Problem> problems;
 
-    void Skipped(const std::wstring& entry, const std::wstring& text) {
-        problems.push_back({ProblemKind::EntrySkipped, entry, text});
-    }
-    void Failed(const std::wstring& entry, const std::wstring& text) {
-        problems.push_back({ProblemKind::EntryFailed, entry, text});
-    }
-    void ArchiveDamaged(const std::wstring& text) { problems.push_back({ProblemKind::ArchiveDamaged, {}, text}); }
-    void Refused(const std::wstring& text) {
+    void Skipped(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntrySkipped, entry, failure); }
+    void Failed(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntryFailed, entry, failure); }
+    void ArchiveDamaged(const Failure& failure) { Add(ProblemKind::ArchiveDamaged, {}, failure); }
+    void Refused(const Failure& failure) {
         inputRefused = true;
-        problems.push_back({ProblemKind::InputRefused, {}, text});
+        Add(ProblemKind::InputRefused, {}, failure);
     }
     bool Clean() const { return problems.empty() && !inputRefused; }
+
+private:
+    void Add(ProblemKind kind, const std::wstring& entry, const Failure& failure) {
+        problems.push_back({kind, entry, TextOf(failure), failure});
+    }
 };
 
 }  // namespace tolvane::unpack

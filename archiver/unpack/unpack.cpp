@@ -22,16 +22,16 @@ bool IsZipInput(const InputFile& input) { return HasZipEndRecord(input) || Start
 
 Report Unpack(const std::wstring& inputPath, const std::wstring& targetFolder, const UnpackOptions& options) {
     Report report;
-    const std::wstring failure = FailureOf([&] {
+    const std::optional<Failure> failure = FailureOf([&] {
         const InputFile input(inputPath);
         TargetFolder target(targetFolder);
         if (IsZipInput(input)) {
             ExtractZip(input, target, options, report);
         } else if (ExtractUuencoded(input, target, options, report) == 0) {
-            throw UnpackError(L"the input is neither a zip archive nor a file holding uuencoded data");
+            throw UnpackError(FailureKind::NeitherZipNorUu);
         }
     });
-    if (!failure.empty()) report.Refused(failure);
+    if (failure) report.Refused(*failure);
     return report;
 }
 

@@ -21,7 +21,7 @@ bool IsEndLine(std::string_view line) { return TrimEnd(line) == "end"; }
 // a small block touches only the pages it fills.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(SafeFileWriter& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
+    explicit OutputBuffer(ByteSink& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
 
     // Room for one decoded line; Add(count) keeps count bytes of it.
     char* Room() { return bytes_.get() + used_; }
@@ -39,14 +39,14 @@ public:
     }
 
 private:
-    SafeFileWriter& writer_;
+    ByteSink& writer_;
     std::unique_ptr<char[]> bytes_;
     size_t used_ = 0;
 };
 
 }  // namespace
 
-BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine) {
+BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine) {
     OutputBuffer out(writer);
     bool anyData = false;
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/output/safe_writer.h"
+#include "archiver/unpack/byte_sink.h"
+#include "archiver/uu/begin_line.h"
 #include "archiver/uu/line_reader.h"
 
 namespace tolvane::unpack {
@@ -22,6 +23,38 @@ enum class BlockEnd {
 // A line right after the begin line that is not data, or one of a data line's full
 // length holding characters outside the alphabet, is a line that cannot be decoded;
 // any other line that is not data, after some data, is text after a block cut short.
-BlockEnd DecodeBlock(LineReader& reader, SafeFileWriter& writer, std::optional<std::string>& stopLine);
+BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine);
+
+// The name's bytes when line begins a block.
+inline std::optional<std::string> BlockNameOf(std::string_view line) {
+    const std::optional<uu::BeginLine> begin = uu::ParseBeginLine(line);
+    if (!begin) return std::nullopt;
+    return std::string(begin->name);
+}
+
+// Walks a message's lines: for each begin line, the one that stopped the block before it
+// included, calls decode(name, stopLine), which decodes the block that follows (DecodeBlock)
+// and may leave the line that stopped it in stopLine. Gives the number of begin lines met.
+template <typename Decode>
+unsigned ForEachBlock(LineReader& reader, Decode&& decode) {
+    unsigned blocks = 0;
+    std::optional<std::string> carried;
+    std::string_view line;
+    for (;;) {
+        std::optional<std::string> name;
+        if (carried) {
+            name = BlockNameOf(*carried);
+            carried.reset();
+        } else if (reader.Next(line)) {
+            name = BlockNameOf(line);
+        } else {
+            break;
+        }
+        if (!name) continue;
+        ++blocks;
+        decode(*name, carried);
+    }
+    return blocks;
+}
 
 }  // namespace tolvane::unpack

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/byte_range_reader.h"
 
 namespace tolvane::unpack {
 
@@ -18,7 +18,7 @@ class LineReader {
 
 public:
     // The buffer is left uninitialised: a small input touches only the pages it fills.
-    explicit LineReader(const InputFile& input) : input_(input), buffer_(new char[kReadSize]) {}
+    explicit LineReader(const ByteRangeReader& input) : input_(input), buffer_(new char[kReadSize]) {}
 
     // The bytes from the current position on: at least want of them unless the input
     // ends first (want must be far below the buffer's size). They last until the next call.
@@ -79,7 +79,7 @@ private:
         return moved;
     }
 
-    const InputFile& input_;
+    const ByteRangeReader& input_;
     std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;

@@ -38,61 +38,41 @@ public:
         : reader_(input), target_(target), options_(options), report_(report) {}
 
     unsigned Run() {
-        unsigned blocks = 0;
-        std::optional<std::string> carried;
-        std::string_view line;
-        for (;;) {
-            std::optional<std::string> name;
-            if (carried) {
-                name = BlockName(*carried);
-                carried.reset();
-            } else if (reader_.Next(line)) {
-                name = BlockName(line);
-            } else {
-                break;
-            }
-            if (!name) continue;
-            ++blocks;
-            Block(NameFromBytes(*name, NameEncoding::Utf8ElseAnsi), carried);
-        }
-        return blocks;
+        return ForEachBlock(reader_, [&](const std::string& name, std::optional<std::string>& stopLine) {
+            Block(NameFromBytes(name, NameEncoding::Utf8ElseAnsi), stopLine);
+        });
     }
 
 private:
-    // The name's bytes when line begins a block.
-    static std::optional<std::string> BlockName(std::string_view line) {
-        const std::optional<uu::BeginLine> begin = uu::ParseBeginLine(line);
-        if (!begin) return std::nullopt;
-        return std::string(begin->name);
-    }
-
     void Block(const std::wstring& givenName, std::optional<std::string>& stopLine) {
         const std::wstring name(WithoutFolderPart(givenName));
         const CheckedName checked = CheckEntryName(name);
         if (checked.problem != NameProblem::None) {
-            report_.Skipped(givenName, DescribeNameProblem(checked.problem) + L"; not decoded");
+            report_.Skipped(givenName,
+                            {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(checked.problem)});
             return;
         }
         if (checked.isFolder) {  // only a bare name ending in a separator gets here
-            report_.Skipped(givenName, DescribeNameProblem(NameProblem::Empty) + L"; not decoded");
+            report_.Skipped(givenName,
+                            {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(NameProblem::Empty)});
             return;
         }
         // Running out of memory, like any failure, loses this block only, as it loses one
         // zip entry.
-        const std::wstring failure = FailureOf([&] {
+        const std::optional<Failure> failure = FailureOf([&] {
             SafeFileWriter writer = OpenTargetFile(target_, checked.relative, options_.overwrite);
             const BlockEnd end = DecodeBlock(reader_, writer, stopLine);
             if (end == BlockEnd::CutShort)
-                throw UnpackError(L"the uuencoded data is cut short (no end line); not decoded");
+                throw UnpackError(FailureKind::UuCutShort);
             if (end == BlockEnd::BadLine)
-                throw UnpackError(L"line " + std::to_wstring(reader_.lineNumber()) + L" cannot be decoded as uuencoding (\"" +
-                                  Excerpt(*stopLine) + L"\"); not decoded");
+                throw UnpackError(
+                    {.kind = FailureKind::UuBadLine, .name = Excerpt(*stopLine), .number = reader_.lineNumber()});
             writer.Commit(nullptr, options_.overwrite);
         });
-        if (failure.empty())
+        if (!failure)
             ++report_.extracted;
         else
-            report_.Failed(name, failure);
+            report_.Failed(name, *failure);
     }
 
     LineReader reader_;

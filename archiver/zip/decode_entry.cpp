@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -34,8 +34,8 @@ void DecodeEntry(ByteSource& source, Decoder& decoder, std::span<uint8_t> inputB
         if (step.finished) return;
         if (step.consumed > 0 || step.produced > 0) continue;
         // No progress: the decoder wants more input than is left in the buffer.
-        if (ended) throw DataError(begin == end ? DataFault::EndsEarly : DataFault::Damaged);
-        if (begin == 0 && end == inputBuffer.size()) throw DataError(DataFault::Damaged);
+        if (ended) throw UnpackError(begin == end ? FailureKind::EndsEarly : FailureKind::Damaged);
+        if (begin == 0 && end == inputBuffer.size()) throw UnpackError(FailureKind::Damaged);
         std::memmove(inputBuffer.data(), inputBuffer.data() + begin, end - begin);
         end -= begin;
         begin = 0;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 
 size_t EntryBytes::Read(uint8_t* buffer, size_t count) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(count, left_));
     if (want == 0) return 0;
-    if (!input_.ReadAt(offset_, buffer, want)) throw DataError(DataFault::CutShort);
+    if (!input_.ReadAt(offset_, buffer, want)) throw UnpackError(FailureKind::CutShort);
     offset_ += want;
     left_ -= want;
     return want;

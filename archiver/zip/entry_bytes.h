@@ -4,19 +4,19 @@
 #include <cstdint>
 
 #include "archiver/unpack/byte_source.h"
-#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/byte_range_reader.h"
 
 namespace tolvane::unpack {
 
 class EntryBytes final : public ByteSource {
 public:
     // size bytes from offset on; the caller has checked they lie inside the input.
-    EntryBytes(const InputFile& input, uint64_t offset, uint64_t size) : input_(input), offset_(offset), left_(size) {}
+    EntryBytes(const ByteRangeReader& input, uint64_t offset, uint64_t size) : input_(input), offset_(offset), left_(size) {}
 
     size_t Read(uint8_t* buffer, size_t count) override;
 
 private:
-    const InputFile& input_;
+    const ByteRangeReader& input_;
     uint64_t offset_;
     uint64_t left_;
 };

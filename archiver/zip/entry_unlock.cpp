@@ -4,7 +4,6 @@
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/zip/entry_bytes.h"
 #include "archiver/password/password_source.h"
-#include "archiver/unpack/worker_pool.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -12,13 +11,13 @@ namespace {
 constexpr uint16_t kAesMethod = 99;
 
 // The key of the encoding of password whose check passes, if any, other than ruledOut.
-std::optional<EntryKey> OpeningKey(const InputFile& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                   const std::wstring& password, const std::string* ruledOut, KeysAhead* ahead) {
+std::optional<EntryKey> OpeningKey(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
+                                   const std::wstring& password, const std::string* ruledOut, CheckedBefore* checked) {
     for (std::string& encoded : PasswordEncodings(password)) {
         if (ruledOut && encoded == *ruledOut) continue;
-        if (ahead) {
-            if (std::optional<std::optional<EntryKey>> checked = ahead->Take(entry, encoded)) {
-                if (*checked) return std::move(**checked);
+        if (checked) {
+            if (std::optional<std::optional<EntryKey>> answer = checked->Take(entry, encoded)) {
+                if (*answer) return std::move(**answer);
                 continue;
             }
         }
@@ -69,6 +68,20 @@ Locked LockedBy(PasswordStop stop) {
 
 }  // namespace
 
+FailureKind LockedFailure(Locked why) {
+    switch (why) {
+    case Locked::NoPasswordSource: return FailureKind::NoPasswordSource;
+    case Locked::NoneOpens: return FailureKind::NoPasswordOpens;
+    case Locked::Skipped: return FailureKind::SkippedAtPrompt;
+    case Locked::Cancelled: return FailureKind::CancelledAtPrompt;
+    case Locked::UnknownEncryption: return FailureKind::UnknownEncryption;
+    case Locked::AesWithoutItsField: return FailureKind::AesFieldMissing;
+    case Locked::StrongForCertificates: return FailureKind::StrongForCertificates;
+    case Locked::StrongWithoutAes: return FailureKind::StrongWithoutAes;
+    }
+    return FailureKind::NoPasswordSource;
+}
+
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     if (entry.flags & kStrongEncryptionFlag) return StrongEncryptionOf(entry);
     EntryEncryption encryption;
@@ -85,55 +98,15 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     return encryption;
 }
 
-KeysAhead::KeysAhead(const std::vector<const ZipEntry*>& entries) {
-    for (const ZipEntry* entry : entries) {
-        if (!entry->IsEncrypted()) continue;
-        const std::variant<EntryEncryption, Locked> found = EncryptionOf(*entry);
-        const EntryEncryption* encryption = std::get_if<EntryEncryption>(&found);
-        if (!encryption || encryption->cipher.cipher != Cipher::Aes) continue;
-        index_.emplace(entry, entries_.size());
-        entries_.push_back({entry, encryption->cipher});
-    }
-    checkedFrom_ = entries_.size();
-}
-
-void KeysAhead::CheckAfter(const InputFile& input, const ZipEntry& opened, const std::string& password) {
-    const auto found = index_.find(&opened);
-    if (found == index_.end() || found->second + 1 >= checkedFrom_) return;
-    const size_t first = found->second + 1;
-    ForEachInParallel(checkedFrom_ - first, [&](size_t i, Workspace&) {
-        Ahead& ahead = entries_[first + i];
-        ahead.password = password;
-        try {
-            EntryBytes bytes(input, ahead.entry->dataOffset, ahead.entry->compressedSize);
-            ahead.key = CheckPassword(bytes, ahead.cipher, password);
-            ahead.held = true;
-        } catch (const std::exception&) {
-        }
-    });
-    checkedFrom_ = first;
-}
-
-std::optional<std::optional<EntryKey>> KeysAhead::Take(const ZipEntry& entry, const std::string& password) {
-    const auto found = index_.find(&entry);
-    if (found == index_.end()) return std::nullopt;
-    Ahead& ahead = entries_[found->second];
-    if (!ahead.held || ahead.password != password) return std::nullopt;
-    ahead.held = false;  // a later turn (a doubted password's) checks afresh
-    return std::move(ahead.key);
-}
-
-std::variant<EntryKey, Locked> Unlock(const InputFile& input, const ZipEntry& entry, const EntryEncryption& encryption,
-                                      PasswordSource* passwords, const std::string* ruledOut, KeysAhead* ahead) {
+std::variant<EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
+                                      const EntryEncryption& encryption, PasswordSource* passwords,
+                                      const std::string* ruledOut, CheckedBefore* checked) {
     if (!passwords) return Locked::NoPasswordSource;
     const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<EntryKey> opening = OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, ahead);
+        std::optional<EntryKey> opening = OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, checked);
         passwords->Opened(opening.has_value());
-        if (opening) {
-            if (ahead && encryption.cipher.cipher == Cipher::Aes) ahead->CheckAfter(input, entry, opening->password);
-            return std::move(*opening);
-        }
+        if (opening) return std::move(*opening);
     }
     return LockedBy(passwords->Stop());
 }

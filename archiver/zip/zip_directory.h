@@ -1,16 +1,16 @@
 #pragma once
 // Reading a zip archive's central directory: the end record (with a comment or leading
-// junk such as a self-extracting stub), the zip64 records, each entry's fields and the
-// extra fields we use. Then the layout check that refuses overlapping data.
-
-#include <windows.h>
+// junk such as a self-extracting stub) and the zip64 records (end_records.cpp), each
+// entry's header (central_headers.cpp) and the extra fields we use (extra_fields.cpp).
+// Then the layout check that refuses overlapping data (layout_check.cpp).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/input_file.h"
+#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/unpack/unpack_error.h"
 
 namespace tolvane::unpack {
 
@@ -27,7 +27,8 @@ struct ZipEntry {
     uint64_t uncompressedSize = 0;
     uint64_t localHeaderOffset = 0;  // from the start of the file (leading junk accounted for)
     uint32_t externalAttributes = 0;
-    std::optional<FILETIME> modified;  // from an NTFS or Unix time extra field
+    // From an NTFS or Unix time extra field, as a FILETIME counts: 100 ns since 1601, UTC.
+    std::optional<uint64_t> modified;
     uint64_t dataOffset = 0;           // set by CheckLayout
     // From WinZip's AES extra field (0x9901): 1 for AE-1, 2 for AE-2, 0 without the field;
     // the key strength (1, 2, 3: 128, 192, 256 bits); the method inside the encryption.
@@ -42,8 +43,6 @@ struct ZipEntry {
     bool IsEncrypted() const { return (flags & 0x0001) != 0; }
     bool IsFolder() const;
     bool IsSymbolicLink() const;
-    // The modification time to restore: the extra field's, else the DOS local time.
-    std::optional<FILETIME> ModificationTime() const;
 };
 
 struct ZipDirectory {
@@ -52,19 +51,19 @@ struct ZipDirectory {
     uint64_t directorySize = 0;
     // What is wrong with the end records or the directory but did not stop it being read;
     // each is reported, and every entry found is still extracted.
-    std::vector<std::wstring> damage;
+    std::vector<Failure> damage;
 };
 
 // True when the file ends like a zip archive (an end record within reach of its end).
-bool HasZipEndRecord(const InputFile& input);
+bool HasZipEndRecord(const ByteRangeReader& input);
 
 // Reads the central directory. Throws UnpackError when the archive cannot be read as one.
-ZipDirectory ReadZipDirectory(const InputFile& input);
+ZipDirectory ReadZipDirectory(const ByteRangeReader& input);
 
 // Reads each entry's local header to find where its data starts, and refuses the archive
 // (UnpackError) when any entry's data runs outside the file, into the central directory,
 // or overlaps another entry's: the classic way to make a small archive inflate to a huge
 // size by sharing compressed data among many entries.
-void CheckLayout(const InputFile& input, ZipDirectory& directory);
+void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory);
 
 }  // namespace tolvane::unpack

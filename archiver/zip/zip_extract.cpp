@@ -1,7 +1,6 @@
 #include "archiver/zip/zip_extract.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,126 +8,33 @@
 #include <vector>
 
 #include "archiver/output/checked_writer.h"
-#include "archiver/codecs/methods.h"
+#include "archiver/output/open_target.h"
+#include "archiver/password/password_source.h"
+#include "archiver/unpack/failure_text.h"
+#include "archiver/unpack/worker_pool.h"
 #include "archiver/zip/decode_entry.h"
 #include "archiver/zip/entry_bytes.h"
-#include "archiver/output/entry_name.h"
-#include "archiver/unpack/failure_text.h"
-#include "archiver/output/open_target.h"
-#include "archiver/unpack/unpack_error.h"
-#include "archiver/unpack/worker_pool.h"
+#include "archiver/zip/entry_plan.h"
 #include "archiver/zip/zip_directory.h"
-#include "archiver/zip/entry_unlock.h"
-#include "archiver/password/password_source.h"
 
 namespace tolvane::unpack {
 namespace {
 
-struct PlannedEntry {
-    const ZipEntry* entry;
-    std::wstring relative;
-    const Method* method = nullptr;  // for files
-    std::optional<EntryEncryption> encryption = std::nullopt;
-    EntryKey key = {};  // what opened an encrypted entry
-};
-
-struct Plan {
-    std::vector<PlannedEntry> folders;
-    std::vector<PlannedEntry> files;  // in the directory's order
-    // Indexes into files, one list per path the files go to, each in the directory's
-    // order: entries bound for one path are written one after the other by one worker,
-    // so the last of them wins, as when Info-ZIP's unzip -o writes them in turn. The lists
-    // themselves go largest first.
-    std::vector<std::vector<size_t>> jobs;
-    uint64_t totalSize = 0;
-};
-
-// Groups the files by the path Windows makes of them: names equal but for letter case
-// (or for "/" against "\", or "." parts, which the name rule already removed) are one file.
-std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& files) {
-    std::vector<std::vector<size_t>> jobs;
-    std::map<std::wstring, size_t> jobOfPath;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const auto [at, added] = jobOfPath.try_emplace(PathKey(files[i].relative), jobs.size());
-        if (added) jobs.emplace_back();
-        jobs[at->second].push_back(i);
-    }
-    // The largest first: a big entry taken up last would keep one worker busy long after
-    // the others have run out of work.
-    std::vector<uint64_t> weight(jobs.size());
-    for (size_t job = 0; job < jobs.size(); ++job)
-        for (const size_t i : jobs[job])
-            weight[job] += files[i].entry->compressedSize / 2 + files[i].entry->uncompressedSize / 2;
-    std::vector<size_t> order(jobs.size());
-    for (size_t job = 0; job < jobs.size(); ++job) order[job] = job;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return weight[a] > weight[b]; });
-    std::vector<std::vector<size_t>> sorted;
-    sorted.reserve(jobs.size());
-    for (const size_t job : order) sorted.push_back(std::move(jobs[job]));
-    return sorted;
-}
-
-// Sorts the entries into folders to make and files to write, reporting the ones that are
-// skipped and why. Nothing is written here.
-// Encrypted entries are unlocked here, one after the other, so a prompt comes before any
-// file is written and a cancel leaves nothing behind.
-Plan MakePlan(const InputFile& input, const ZipDirectory& directory, PasswordSource* passwords, Report& report) {
-    Plan plan;
-    std::vector<const ZipEntry*> files;
-    for (const ZipEntry& entry : directory.entries)
-        if (!entry.IsSymbolicLink() && !entry.IsFolder()) files.push_back(&entry);
-    KeysAhead ahead(files);
-    for (const ZipEntry& entry : directory.entries) {
-        if (entry.IsSymbolicLink()) {
-            report.Skipped(entry.name, L"is a symbolic link; not extracted");
-            continue;
-        }
-        const CheckedName checked = CheckEntryName(entry.name);
-        if (checked.problem != NameProblem::None) {
-            report.Skipped(entry.name, DescribeNameProblem(checked.problem) + L"; not extracted");
-            continue;
-        }
-        if (entry.IsFolder()) {
-            plan.folders.push_back({&entry, checked.relative});
-            continue;
-        }
-        std::optional<EntryEncryption> encryption;
-        if (entry.IsEncrypted()) {
-            const std::variant<EntryEncryption, Locked> found = EncryptionOf(entry);
-            if (const Locked* locked = std::get_if<Locked>(&found)) {
-                report.Skipped(entry.name, LockedText(*locked));
-                continue;
-            }
-            encryption = std::get<EntryEncryption>(found);
-        }
-        const uint16_t methodNumber = encryption ? encryption->method : entry.method;
-        const Method* method = FindMethod(methodNumber);
-        if (!method) {
-            report.Skipped(entry.name, UnsupportedMethodText(methodNumber));
-            continue;
-        }
-        EntryKey key;
-        if (encryption) {
-            std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
-            const std::wstring failure =
-                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords, nullptr, &ahead); });
-            if (!failure.empty()) {
-                report.Failed(entry.name, failure);
-                continue;
-            }
-            if (const Locked* locked = std::get_if<Locked>(&unlocked)) {
-                if (*locked == Locked::Cancelled) throw PromptCancelled();
-                report.Skipped(entry.name, LockedText(*locked));
-                continue;
-            }
-            key = std::get<EntryKey>(std::move(unlocked));
-        }
-        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(key)});
-        plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
-                                                                               : plan.totalSize + entry.uncompressedSize;
-    }
-    plan.jobs = JobsByPath(plan.files);
-    return plan;
+// The modification time to restore: the extra field's, else the DOS local time.
+std::optional<FILETIME> ModificationTime(const ZipEntry& entry) {
+    if (entry.modified) return FILETIME{static_cast<DWORD>(*entry.modified), static_cast<DWORD>(*entry.modified >> 32)};
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(1980 + (entry.dosDate >> 9));
+    local.wMonth = static_cast<WORD>((entry.dosDate >> 5) & 0x0F);
+    local.wDay = static_cast<WORD>(entry.dosDate & 0x1F);
+    local.wHour = static_cast<WORD>(entry.dosTime >> 11);
+    local.wMinute = static_cast<WORD>((entry.dosTime >> 5) & 0x3F);
+    local.wSecond = static_cast<WORD>((entry.dosTime & 0x1F) * 2);
+    FILETIME localTime{};
+    FILETIME utc{};
+    // DOS times are the writer's local time; read them as ours, as other tools do.
+    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc)) return std::nullopt;
+    return utc;
 }
 
 // The entry's folders exist already (made before the workers start).
@@ -137,7 +43,7 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     const ZipEntry& entry = *planned.entry;
     SafeFileWriter file = OpenTargetFile(target, planned.relative, options.overwrite);
     Decoder& decoder = workspace.DecoderFor(*planned.method);
-    decoder.Start({entry.uncompressedSize, entry.flags});
+    decoder.Start(planned.method->Setup(entry.flags, entry.uncompressedSize));
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
     const std::unique_ptr<ByteSource> decrypted =
         planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.key) : nullptr;
@@ -150,52 +56,47 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     if (!planned.encryption)
         out.Finish(entry.crc);
     else if (planned.encryption->crcChecked)
-        out.Finish(entry.crc, DataFault::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
+        out.Finish(entry.crc, FailureKind::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
     else
         out.Finish(std::nullopt);
-    const std::optional<FILETIME> modified = entry.ModificationTime();
+    const std::optional<FILETIME> modified = ModificationTime(entry);
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }
 
 // What a wrong password that passed the check byte (1 in 256 do) or AES's check value
 // (1 in 65536) makes of an entry: garbage, which breaks its method's rules, ends early or
 // late, or fails the CRC or the authentication code.
-bool MayBeWrongPassword(DataFault fault) {
-    switch (fault) {
-    case DataFault::Damaged:
-    case DataFault::EndsEarly:
-    case DataFault::PastDeclaredSize:
-    case DataFault::ShorterThanDeclared:
-    case DataFault::CrcMismatchDecrypted:
-    case DataFault::AuthenticationFailed: return true;
+bool MayBeWrongPassword(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Damaged:
+    case FailureKind::EndsEarly:
+    case FailureKind::PastDeclaredSize:
+    case FailureKind::ShorterThanDeclared:
+    case FailureKind::CrcMismatchDecrypted:
+    case FailureKind::AuthenticationFailed: return true;
     default: return false;
     }
 }
 
-// How extracting one file went: a failure's text, and whether it may be the password's.
+// How extracting one file went: its failure, and whether it may be the password's.
 struct Outcome {
-    std::optional<std::wstring> failure;
+    std::optional<Failure> failure;
     bool passwordDoubted = false;
 };
 
 Outcome ExtractOne(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
                    const UnpackOptions& options, Workspace& workspace, const PlannedEntry* earlierOnPath) {
     Outcome outcome;
-    std::wstring failure = FailureOf([&] {
+    outcome.failure = FailureOf([&] {
         if (earlierOnPath && !options.overwrite)
-            throw UnpackError(L"the entry " + earlierOnPath->entry->name +
-                              L" was extracted to the same path; not overwritten");
-        try {
-            ExtractFile(input, planned, target, options, workspace);
-        } catch (const DataFaultError& error) {
-            // Strong encryption's check (the random data's padding and the check data's
-            // CRC-32) lets no wrong password through: its failures are the data's.
-            outcome.passwordDoubted = planned.encryption && planned.encryption->cipher.cipher != Cipher::StrongAes &&
-                                      MayBeWrongPassword(error.fault());
-            throw;
-        }
+            throw UnpackError({.kind = FailureKind::SamePathExtracted, .name = earlierOnPath->entry->name});
+        ExtractFile(input, planned, target, options, workspace);
     });
-    if (!failure.empty()) outcome.failure = std::move(failure);
+    // Strong encryption's check (the random data's padding and the check data's CRC-32)
+    // lets no wrong password through: its failures are the data's.
+    outcome.passwordDoubted = outcome.failure && planned.encryption &&
+                              planned.encryption->cipher.cipher != Cipher::StrongAes &&
+                              MayBeWrongPassword(outcome.failure->kind);
     return outcome;
 }
 
@@ -223,9 +124,9 @@ void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolde
         PlannedEntry& planned = plan.files[i];
         passwords->OpenedWrongly();
         std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
-        const std::wstring failure = FailureOf(
+        const std::optional<Failure> failure = FailureOf(
             [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.key.password); });
-        if (!failure.empty() || std::holds_alternative<Locked>(unlocked)) continue;
+        if (failure || std::holds_alternative<Locked>(unlocked)) continue;
         planned.key = std::get<EntryKey>(std::move(unlocked));
         if (!workspace) workspace.emplace();
         outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
@@ -240,30 +141,25 @@ void StampFolder(const std::wstring& path, const FILETIME& modified) {
     if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
 }
 
-std::wstring SizeText(uint64_t bytes) { return std::to_wstring(bytes) + L" bytes"; }
-
 }  // namespace
 
 void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
-    for (const std::wstring& damage : directory.damage) report.ArchiveDamaged(damage);
+    for (const Failure& damage : directory.damage) report.ArchiveDamaged(damage);
     Plan plan = MakePlan(input, directory, options.passwords, report);
     const uint64_t free = target.FreeBytes();
     if (plan.totalSize > free)
-        throw UnpackError(L"its contents need " + SizeText(plan.totalSize) + L" but the target folder's drive has only " +
-                          SizeText(free) + L" free; nothing extracted");
+        throw UnpackError({.kind = FailureKind::NotEnoughSpace, .number = plan.totalSize, .other = free});
 
     for (const PlannedEntry& folder : plan.folders) {
-        const std::wstring failure = FailureOf([&] { target.MakeFolders(folder.relative, true); });
-        if (!failure.empty()) report.Failed(folder.entry->name, failure);
+        const std::optional<Failure> failure = FailureOf([&] { target.MakeFolders(folder.relative, true); });
+        if (failure) report.Failed(folder.entry->name, *failure);
     }
     // Folders are made here, one after the other, so the workers only create files.
     std::vector<Outcome> outcomes(plan.files.size());
-    for (size_t i = 0; i < plan.files.size(); ++i) {
-        std::wstring failure = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
-        if (!failure.empty()) outcomes[i].failure = std::move(failure);
-    }
+    for (size_t i = 0; i < plan.files.size(); ++i)
+        outcomes[i].failure = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
     ForEachInParallel(plan.jobs.size(), [&](size_t job, Workspace& workspace) {
         const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
         for (const size_t i : plan.jobs[job]) {
@@ -280,7 +176,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
             ++report.extracted;
     }
     for (const PlannedEntry& folder : plan.folders) {
-        const std::optional<FILETIME> modified = folder.entry->ModificationTime();
+        const std::optional<FILETIME> modified = ModificationTime(*folder.entry);
         if (modified && KindAt(target.Resolve(folder.relative)) == PathKind::Folder)
             StampFolder(target.Resolve(folder.relative), *modified);
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
+#include "common/com.h"
 
 namespace tolvane::testing {
 
