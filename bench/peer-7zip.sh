@@ -10,9 +10,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
-case "$(basename "$build")" in
-  win32) triplet=i686-w64-mingw32 ;;
-  win64) triplet=x86_64-w64-mingw32 ;;
+# The toolchain the build folder was configured with, whatever the folder is called.
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null |
+  head -n 1)
+triplet=$(basename "${compiler:-none}")
+triplet=${triplet%-g++*}
+case $triplet in
+  i686-w64-mingw32 | x86_64-w64-mingw32) ;;
   *) echo "peer-7zip: no MinGW toolchain known for $build" >&2; exit 1 ;;
 esac
 out=$build/peer-7zip
