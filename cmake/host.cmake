@@ -24,7 +24,7 @@ target_link_libraries(tolvane_host_core PUBLIC tolvane_zlib PRIVATE tolvane_bz2 
 
 # The core's unit tests that need nothing of Windows.
 add_executable(archiver_host_tests
-  archiver/tests/old_methods_test.cpp archiver/tests/decoder_feed.cpp archiver/tests/failure_kind_host.cpp)
+  archiver/tests/old_methods_test.cpp archiver/tests/deflate64_test.cpp archiver/tests/decoder_feed.cpp archiver/tests/failure_kind_host.cpp)
 target_link_libraries(archiver_host_tests PRIVATE tolvane_host_core GTest::gtest_main)
 add_test(NAME archiver_host_tests COMMAND archiver_host_tests --gtest_brief=1)
 

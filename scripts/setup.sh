@@ -16,7 +16,7 @@ packages=(
   googletest
   wine wine64 wine32:i386
   xvfb x11-utils imagemagick fonts-wine python3
-  dpkg-dev bzip2 xz-utils
+  dpkg-dev bzip2 xz-utils ccache
 )
 case "$mode" in
   run) ;;

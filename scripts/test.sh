@@ -50,10 +50,9 @@ fi
 # its unit tests and each fuzz target's regression inputs and seeds, then every fuzz target
 # for a bounded, seeded time (150 s of fuzzing, about three minutes with starting each), a
 # line of figures each.
-cmake --preset host-asan >/dev/null
-cmake --build --preset host-asan
-ctest --preset host-asan || status=$?
-bash scripts/fuzz.sh --all 150 || status=$?
+timed "build host-asan" build host-asan || status=$?
+timed "host-asan tests" ctest --preset host-asan || status=$?
+timed "fuzzing" bash scripts/fuzz.sh --all 150 || status=$?
 # The GUI tests save what the window looked like; PNG is what image viewers take.
 for shot in "build/$preset"/screenshots/*.bmp; do
   [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && echo "test.sh: screenshot ${shot%.bmp}.png"

@@ -77,29 +77,29 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     for (const std::wstring& arg : args) {
         if (IsSwitch(arg)) {
             if (!ApplySwitch(arg, switches)) {
-                parsed.error = repeat ? L"Unknown switch " + arg + L"." : L"An unknown switch is given.";
+                parsed.problem = {CommandLineFault::UnknownSwitch, repeat ? arg : L""};
                 return parsed;
             }
             // "-s secret": the password would be taken for the input, and named in reports.
             if (IsPasswordSwitch(arg) && arg.size() == 2) {
-                parsed.error = L"-s takes the password right after it, with no blank: -sPASSWORD.";
+                parsed.problem = {CommandLineFault::PasswordSwitchAlone};
                 return parsed;
             }
         } else if (!switches.input.empty()) {
-            parsed.error = repeat ? L"More than one input given: " + switches.input + L" and " + arg + L"."
-                                  : L"More than one input given.";
+            parsed.problem = repeat ? CommandLineProblem{CommandLineFault::MoreThanOneInput, switches.input, arg}
+                                    : CommandLineProblem{CommandLineFault::MoreThanOneInput};
             return parsed;
         } else if (arg.empty()) {
-            parsed.error = L"The input's name is empty.";
+            parsed.problem = {CommandLineFault::EmptyInputName};
             return parsed;
         } else {
             switches.input = arg;
         }
     }
     if (!switches.help) {
-        if (!switches.extract) parsed.error = L"Nothing to do: -e (extract) is missing.";
-        else if (switches.input.empty()) parsed.error = L"No input file given.";
-        if (!parsed.error.empty()) return parsed;
+        if (!switches.extract) parsed.problem = {CommandLineFault::ExtractMissing};
+        else if (switches.input.empty()) parsed.problem = {CommandLineFault::NoInput};
+        if (parsed.problem) return parsed;
     }
     parsed.switches = switches;
     return parsed;
@@ -133,7 +133,7 @@ namespace {
 int Run(const std::vector<std::wstring>& args, Reporter& reporter, PasswordStore& remembered, PasswordPrompt& prompt) {
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.switches) {
-        reporter.Failed(InputNamedBy(args), parsed.error + L"\r\n\r\n" + UsageText());
+        reporter.Failed(InputNamedBy(args), TextOf(*parsed.problem) + L"\r\n\r\n" + UsageText());
         return kExitUsage;
     }
     const Switches& switches = *parsed.switches;
@@ -168,7 +168,7 @@ int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered
         return Run(args, *reporter, remembered, prompt);
     } catch (...) {
         // Out of memory while reporting, say: a short line still says what failed.
-        reporter->Failed(InputNamedBy(args), L"tolvane_unpack failed: " + FailureText());
+        reporter->Failed(InputNamedBy(args), ProgramFailedText(CurrentFailure()));
         return kExitSomeFailed;
     }
 }

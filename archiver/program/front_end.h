@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/unpack/failure_text.h"
+
 namespace tolvane::unpack {
 
 class PasswordPrompt;
@@ -33,7 +35,7 @@ struct Switches {
 
 struct ParsedArguments {
     std::optional<Switches> switches;  // empty when the command line is wrong
-    std::wstring error;
+    std::optional<CommandLineProblem> problem;
 };
 
 // args: the arguments after the program's own name.

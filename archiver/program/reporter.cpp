@@ -7,6 +7,7 @@
 #include "archiver/program/handover.h"
 #include "archiver/uu/input_label.h"
 #include "archiver/program/report_log.h"
+#include "archiver/unpack/failure_text.h"
 #include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/utf8.h"
@@ -50,10 +51,10 @@ void WriteToStandardError(const std::wstring& text) {
 }
 
 std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
-    std::wstring text = (report.inputRefused ? L"Could not unpack " : L"Problems unpacking ") + input + L":";
+    std::wstring text = ReportHeading(report.inputRefused, input);
     for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i].Line();
     if (report.problems.size() > maxLines)
-        text += L"\r\n... and " + std::to_wstring(report.problems.size() - maxLines) + L" more";
+        text += L"\r\n" + MoreProblemsText(report.problems.size() - maxLines);
     return text;
 }
 
@@ -151,8 +152,7 @@ class BoxReporter : public Reporter {
 public:
     void Unpacked(const std::wstring& input, const std::wstring& targetFolder, const Report& report) override {
         if (report.Clean()) {
-            ShowPlainMessage(std::to_wstring(report.extracted) + L" file(s) extracted from " + ShownInput(input) +
-                             L".");
+            ShowPlainMessage(ExtractedText(report.extracted, ShownInput(input)));
             return;
         }
         AppendToReportLog(ReportText(RecordOf(input, targetFolder, report)));

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "archiver/program/report_log.h"
 #include "archiver/program/reporter.h"
 #include "archiver/output/entry_name.h"
@@ -54,40 +56,40 @@ private:
 
 struct ArgsCase {
     std::vector<std::wstring> args;
-    const wchar_t* error;  // nullptr: accepted
+    std::optional<CommandLineProblem> problem;  // none: accepted
 };
 
 TEST(FrontEndTest, ParsesTheSwitchesTolvanePassesAndRefusesTheRest) {
     const ArgsCase cases[] = {
-        {{L"-min", L"-e", L"-o", L"C:\\in.zip"}, nullptr},
-        {{L"-e", L"C:\\in.zip"}, nullptr},
-        {{L"-MIN", L"-E", L"-O", L"-Q", L"in.zip"}, nullptr},
-        {{L"C:\\in.zip", L"-e"}, nullptr},
-        {{L"-?"}, nullptr},
-        {{L"-h"}, nullptr},
-        {{}, L"Nothing to do: -e (extract) is missing."},
-        {{L"-min", L"-o", L"C:\\in.zip"}, L"Nothing to do: -e (extract) is missing."},
-        {{L"-min", L"-e", L"-o"}, L"No input file given."},
-        {{L"-e", L"-x", L"C:\\in.zip"}, L"Unknown switch -x."},
-        {{L"-e", L"/o", L"C:\\in.zip"}, L"More than one input given: /o and C:\\in.zip."},
-        {{L"-e", L"--", L"C:\\in.zip"}, L"Unknown switch --."},
-        {{L"-e", L"-ox", L"C:\\in.zip"}, L"Unknown switch -ox."},
-        {{L"-e", L"a.zip", L"b.zip"}, L"More than one input given: a.zip and b.zip."},
-        {{L"-e", L""}, L"The input's name is empty."},
-        {{L"-e", L"-sKeeps Its CASE", L"in.zip"}, nullptr},
+        {{L"-min", L"-e", L"-o", L"C:\\in.zip"}, std::nullopt},
+        {{L"-e", L"C:\\in.zip"}, std::nullopt},
+        {{L"-MIN", L"-E", L"-O", L"-Q", L"in.zip"}, std::nullopt},
+        {{L"C:\\in.zip", L"-e"}, std::nullopt},
+        {{L"-?"}, std::nullopt},
+        {{L"-h"}, std::nullopt},
+        {{}, CommandLineProblem{CommandLineFault::ExtractMissing}},
+        {{L"-min", L"-o", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::ExtractMissing}},
+        {{L"-min", L"-e", L"-o"}, CommandLineProblem{CommandLineFault::NoInput}},
+        {{L"-e", L"-x", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"-x"}},
+        {{L"-e", L"/o", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput, L"/o", L"C:\\in.zip"}},
+        {{L"-e", L"--", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"--"}},
+        {{L"-e", L"-ox", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"-ox"}},
+        {{L"-e", L"a.zip", L"b.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput, L"a.zip", L"b.zip"}},
+        {{L"-e", L""}, CommandLineProblem{CommandLineFault::EmptyInputName}},
+        {{L"-e", L"-sKeeps Its CASE", L"in.zip"}, std::nullopt},
         // "-s secret": the password would be taken for the input.
-        {{L"-e", L"-s", L"secret", L"in.zip"}, L"-s takes the password right after it, with no blank: -sPASSWORD."},
+        {{L"-e", L"-s", L"secret", L"in.zip"}, CommandLineProblem{CommandLineFault::PasswordSwitchAlone}},
         // With a password given, no argument is repeated: it may be a piece of the password.
-        {{L"-e", L"-sHUNTER2", L"secret", L"in.zip"}, L"More than one input given."},
-        {{L"-e", L"-x", L"-sHUNTER2", L"in.zip"}, L"An unknown switch is given."},
+        {{L"-e", L"-sHUNTER2", L"secret", L"in.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput}},
+        {{L"-e", L"-x", L"-sHUNTER2", L"in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch}},
     };
     for (const ArgsCase& row : cases) {
         std::wstring joined;
         for (const std::wstring& arg : row.args) joined += L"[" + arg + L"]";
         SCOPED_TRACE(Utf8(joined));
         const ParsedArguments parsed = ParseArguments(row.args);
-        EXPECT_EQ(parsed.switches.has_value(), row.error == nullptr);
-        EXPECT_EQ(parsed.error, row.error ? row.error : L"");
+        EXPECT_EQ(parsed.switches.has_value(), !row.problem);
+        EXPECT_EQ(parsed.problem, row.problem);
     }
     const ParsedArguments full = ParseArguments({L"-min", L"-e", L"-o", L"C:\\in.zip"});
     ASSERT_TRUE(full.switches);
@@ -245,8 +247,11 @@ TEST(FrontEndTest, AnUnattendedUsageErrorGoesToTheWindow) {
     EXPECT_TRUE(boxes.messages().empty());
     ASSERT_EQ(window.reports().size(), 1u);
     const std::wstring text = ReportText(window.reports()[0]);
-    EXPECT_NE(text.find(L"Unknown switch -x."), std::wstring::npos) << Utf8(text);
-    EXPECT_NE(text.find(L"Usage: tolvane_unpack"), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(TextOf(CommandLineProblem{CommandLineFault::UnknownSwitch, L"-x"})), std::wstring::npos)
+        << Utf8(text);
+    // The report indents the usage text's lines: its first line is looked for.
+    const std::wstring usage = UsageText();
+    EXPECT_NE(text.find(usage.substr(0, usage.find(L'\r'))), std::wstring::npos) << Utf8(text);
 }
 
 // A report made without unpacking (a wrong command line, the archiver's own failure) names

@@ -215,6 +215,34 @@ std::wstring TextOf(const Failure& f) {
     return L"unexpected failure";
 }
 
+std::wstring TextOf(const CommandLineProblem& problem) {
+    const bool named = !problem.first.empty();
+    switch (problem.fault) {
+    case CommandLineFault::UnknownSwitch: return named ? L"Unknown switch " + problem.first + L"." : L"An unknown switch is given.";
+    case CommandLineFault::PasswordSwitchAlone:
+        return L"-s takes the password right after it, with no blank: -sPASSWORD.";
+    case CommandLineFault::MoreThanOneInput:
+        return named ? L"More than one input given: " + problem.first + L" and " + problem.second + L"."
+                     : L"More than one input given.";
+    case CommandLineFault::EmptyInputName: return L"The input's name is empty.";
+    case CommandLineFault::ExtractMissing: return L"Nothing to do: -e (extract) is missing.";
+    case CommandLineFault::NoInput: return L"No input file given.";
+    }
+    return L"The command line is wrong.";
+}
+
+std::wstring ReportHeading(bool inputRefused, const std::wstring& input) {
+    return (inputRefused ? L"Could not unpack " : L"Problems unpacking ") + input + L":";
+}
+
+std::wstring MoreProblemsText(size_t leftOut) { return L"... and " + Number(leftOut) + L" more"; }
+
+std::wstring ExtractedText(size_t extracted, const std::wstring& input) {
+    return Number(extracted) + L" file(s) extracted from " + input + L".";
+}
+
+std::wstring ProgramFailedText(const Failure& failure) { return L"tolvane_unpack failed: " + TextOf(failure); }
+
 Failure CurrentFailure() {
     try {
         throw;

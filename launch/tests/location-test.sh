@@ -13,6 +13,7 @@ program=$1
 shift
 
 . "$root/scripts/wine-env.sh" "$build"
+. "$root/scripts/within.sh"
 export WINEPREFIX="$build/wineprefix-drives"
 export HOME="$build/winehome-drives"
 mkdir -p "$HOME"
@@ -38,13 +39,14 @@ if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
   # Made and set up by 64-bit Wine, as scripts/wine-prefix.sh makes the build's prefix: the
   # 32-bit loader fails right after making a prefix on a host whose kernel runs it natively.
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+  within 600 "wineboot -i (making $WINEPREFIX)" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
   # The 64-bit registry view: Wine's mount manager reads drive types only from there.
-  /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v "$removable:" /d floppy /f /reg:64 >/dev/null 2>&1 </dev/null
+  within 120 "reg add (the removable drive in $WINEPREFIX)" \
+    /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v "$removable:" /d floppy /f /reg:64 >/dev/null 2>&1 </dev/null
   # The mount manager reads the drive types when it starts; stop everything so the next
   # start sees them.
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
+  within 300 "wineserver -w (the processes wineboot left in $WINEPREFIX)" wineserver -w >/dev/null 2>&1
   touch "$stamp"
 fi
 
@@ -64,5 +66,5 @@ export TOLVANE_LOCATION_SEARCH_DIR="$search_dir"
 # Output to /dev/null: a server or service holding the caller's pipe open would keep
 # ctest waiting after the test has ended.
 wineserver -p >/dev/null 2>&1 </dev/null &
-"$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
+within 300 "wineboot (Wine's services for $WINEPREFIX)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
 "$TOLVANE_WINE" "$program" "$@"

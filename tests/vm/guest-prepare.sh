@@ -20,8 +20,9 @@ bash "$root/scripts/wine-prefix.sh" "$template"
 # Under software emulation wineboot outlasts the five minutes the first process waits for it,
 # and every later start finds the prefix still to be brought up to date. Done once more here,
 # to the end (wineserver -w: until every process of it is gone), later starts find it done.
-within 600 "wineboot -u" /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 </dev/null
-within 600 "wineserver -w (after wineboot -u)" wineserver -w
+# A busy host's emulation makes it several times slower again: twenty minutes each.
+within 1200 "wineboot -u" /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 </dev/null
+within 1200 "wineserver -w (after wineboot -u)" wineserver -w
 # wineboot makes the 32-bit part (syswow64) in a 32-bit process of its own; where that does
 # not finish, 32-bit programs that use user32 cannot load it (status c0000135). A 32-bit
 # reg.exe, which does, proves the part is whole before the image is kept.

@@ -96,7 +96,7 @@ step=$SECONDS
 . "$here/vm-lib.sh"
 trap 'vm_stop; rm -rf "$rootfs"' EXIT
 status=0
-vm_run "$work" "$root" "$root/tests/vm/guest-prepare.sh" "$work/prepare.log" 1200 writable || status=$?
+vm_run "$work" "$root" "$root/tests/vm/guest-prepare.sh" "$work/prepare.log" 3000 writable || status=$?
 tr -d '\r' <"$work/prepare.log" | grep -v '^tolvane-guest: exit' | sed 's/^/vm-image: /'
 [ "$status" -eq 0 ] || { say "FAILED: the first boot ended with status $status"; exit 1; }
 say "first boot (Wine prefix) in $((SECONDS - step)) s"

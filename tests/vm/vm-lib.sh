@@ -21,9 +21,9 @@ vm_qemu_pid= vm_pidfile=
 # TOLVANE_VM_IMAGES puts them elsewhere.
 vm_images=${TOLVANE_VM_IMAGES:-/var/cache/tolvane/vm}
 # Seconds for making an image: debootstrap, the packages, the first boot that makes the
-# Wine prefix. About 7 minutes on two cores, three times that on a busy machine; past the
+# Wine prefix. About 7 minutes on two cores, five times that on a busy machine; past the
 # limit the making stops and fails.
-vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-2400}
+vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-3600}
 
 # The files the image is made from (the prefix in it: by wine-prefix.sh and the scripts it
 # sources); a change to any of them makes a new image.
@@ -85,6 +85,8 @@ vm_run() {
   [ "$mode" = writable ] && snapshot=off
   vm_pidfile="$console.pid"
   rm -f "$vm_pidfile" "$console"
+  # no_timer_check: under software emulation on a busy host the kernel's check of the
+  # IO-APIC timer can miss its ticks and panic at boot ("IO-APIC + timer doesn't work").
   # The kernel ends each link of the chain when the one before it goes (pdeathsig), so a
   # caller killed outright, with no chance to run its trap, leaves no guest running either.
   # shellcheck disable=SC2046
@@ -93,7 +95,7 @@ vm_run() {
     -nodefaults -display none -no-reboot -pidfile "$vm_pidfile" \
     -serial "file:$console" -monitor none \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-    -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 init=/sbin/tolvane-init tolvane.share=$share tolvane.job=$job tolvane.user=$(stat -c %u:%g "$share")" \
+    -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 no_timer_check init=/sbin/tolvane-init tolvane.share=$share tolvane.job=$job tolvane.user=$(stat -c %u:%g "$share")" \
     -drive "file=$image/disk.raw,format=raw,if=virtio,snapshot=$snapshot" \
     -device virtio-rng-pci \
     -virtfs "local,path=$share,mount_tag=tolvane,security_model=none,id=tolvane" \
