@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# archiver-bench.sh [BUILD_DIR] [all|deflate|methods]
-# Times tolvane_unpack.exe (under Wine, its start-up included) against Info-ZIP
-# `unzip -o -qq` on two deflated zips, and against sharutils `uudecode` on one 64 MiB file
-# uuencoded ("deflate"), and against 7-Zip's `7zz x` on one zip per library-backed method
-# ("methods"), and prints the ratios of the times (ours over theirs; below 1.0 means ours
-# is faster):
-#  - mixed: about 500 MiB of mixed files (incompressible, text, sparse), 4 KiB to 16 MiB
-#    each, 256 MiB zipped;
-#  - third random: 64 files of 2 MiB of text and 64 files of 1 MiB of random bytes;
-#  - the third-random files again, deflated inside AES-256 encryption, against 7-Zip's
-#    `7zz x -p`;
-#  - methods: about 45 MiB of text, random and sparse files (4 KiB to 4 MiB), zipped by
-#    7-Zip with bzip2, LZMA, PPMd and xz, and with Zstandard as the zstd tool's frames
-#    (bench/zip_of_zstd.py; no zip writer here stores it).
+# archiver-bench.sh [BUILD_DIR] [all|deflate|methods|large]
+# Times tolvane_unpack.exe against the peer a Windows user would pick instead: 7-Zip's
+# console program for Windows, built from Debian's 7zip source with the same MinGW
+# toolchain as BUILD_DIR (bench/peer-7zip.sh, once) and run under the same Wine and the
+# same warm wineserver. Linux's native `7zz` is a second column: it pays none of Wine's
+# costs per file. Every zip is made by Debian's 7zz (Zstandard's by bench/zip_of_zstd.py,
+# as no zip writer here stores it).
+#  - methods: the 314 files of SCRATCH/methods (about 45 MiB of text, random and sparse
+#    files, 4 KiB to 4 MiB), once per method: stored, deflate, deflate64, bzip2, LZMA,
+#    PPMd, xz, Zstandard, and deflate inside AES-256 and inside the traditional ZipCrypto;
+#  - large: four files of 16 MiB of text and two of 8 MiB of random bytes, the same cases,
+#    and the shape that once failed: the text as PPMd, the random files stored;
+#  - deflate: ours against Info-ZIP `unzip -o -qq` on about 500 MiB of mixed files (4 KiB
+#    to 16 MiB, 256 MiB zipped) and on 64 files of 2 MiB of text beside 64 of 1 MiB of
+#    random bytes, and against sharutils `uudecode` on one 64 MiB file uuencoded.
 # Wine is kept warm, as beside a running Tolvane: one persistent wineserver, and a first
-# run of each command that is not counted. Each is then run 5 times; the median wall time
-# is the figure, printed with that run's user and kernel CPU time. Data goes to a scratch
-# folder under /tmp, removed at the end.
+# run of each command that is not counted. Each is then run 5 times (TOLVANE_BENCH_RUNS);
+# the median wall time is the figure, printed with that run's CPU time (user + kernel).
+# Every run's exit status and extracted files are checked against the files zipped; a
+# failed run is printed with its message, and its archive is kept in
+# BUILD_DIR/archiver-bench-failures. Data goes to a scratch folder under /tmp, removed at
+# the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -27,17 +31,41 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target tolvane_unpack >/dev/null
 exe=$(cd "$build/bin" && pwd)/tolvane_unpack.exe
+peer=$(bash bench/peer-7zip.sh "$build")
+kept=$(cd "$build" && pwd)/archiver-bench-failures
 
 scratch=$(mktemp -d /tmp/tolvane-archiver-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
 echo "making the test data in $scratch ..."
 python3 "$here/bench/archiver_bench_data.py" "$scratch" "$which"
-if [ "$which" != methods ]; then
+password=bench-password
+# zip_set SET CASE...: SCRATCH/SET-CASE.zip for each case, CASE naming 7-Zip's method.
+zip_set() {
+  local set=$1 case
+  shift
+  for case in "$@"; do
+    local zip=$scratch/$set-$case.zip
+    case $case in
+      zstd) python3 "$here/bench/zip_of_zstd.py" "$scratch/$set" "$zip" ;;
+      aes) (cd "$scratch/$set" && 7zz a -tzip -mem=AES256 -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
+      zipcrypto) (cd "$scratch/$set" && 7zz a -tzip -mem=ZipCrypto -mm=Deflate -p"$password" "$zip" . >/dev/null) ;;
+      ppmd-stored)
+        # PPMd for what it packs, the random files stored (as 7-Zip's -mm=PPMd stores
+        # them anyway, when they do not shrink; here on purpose).
+        (cd "$scratch/$set" && 7zz a -tzip -mm=PPMd "$zip" ./*.txt >/dev/null &&
+          7zz a -tzip -mm=Copy "$zip" ./*.bin >/dev/null) ;;
+      *) (cd "$scratch/$set" && 7zz a -tzip -mm="$case" "$zip" . >/dev/null) ;;
+    esac
+  done
+}
+small_cases="Copy Deflate Deflate64 BZip2 LZMA PPMd xz zstd aes zipcrypto"
+large_cases="$small_cases ppmd-stored"
+if [ "$which" = all ] || [ "$which" = deflate ]; then
   (cd "$scratch/files" && zip -q -r -6 "$scratch/big.zip" .)
   (cd "$scratch/third" && zip -q -r -6 "$scratch/third.zip" .)
-  (cd "$scratch/third" && 7zz a -tzip -mem=AES256 -mm=Deflate -pbench-password "$scratch/third-aes.zip" . >/dev/null)
   head -c $((64 << 20)) /dev/urandom > "$scratch/payload.bin"
+  mkdir "$scratch/uu" && cp "$scratch/payload.bin" "$scratch/uu/"
   uuencode "$scratch/payload.bin" payload.bin > "$scratch/big.uue"
   echo "mixed zip: $(du -m "$scratch/big.zip" | cut -f1) MiB holding $(find "$scratch/files" -type f | wc -l) files," \
        "$(du -sm "$scratch/files" | cut -f1) MiB unpacked"
@@ -45,60 +73,54 @@ if [ "$which" != methods ]; then
        "$(du -sm "$scratch/third" | cut -f1) MiB unpacked"
   echo "uue: $(du -m "$scratch/big.uue" | cut -f1) MiB"
 fi
-methods="bzip2 lzma ppmd xz zstd"
-if [ "$which" != deflate ]; then
-  for m in bzip2:BZip2 lzma:LZMA ppmd:PPMd xz:xz; do
-    (cd "$scratch/methods" && 7zz a -tzip -mm="${m#*:}" "$scratch/${m%%:*}.zip" . >/dev/null)
-  done
-  python3 "$here/bench/zip_of_zstd.py" "$scratch/methods" "$scratch/zstd.zip"
-  echo "methods: $(find "$scratch/methods" -type f | wc -l) files, $(du -sm "$scratch/methods" | cut -f1) MiB unpacked;" \
-       "zipped: $(for m in $methods; do printf '%s %s MiB, ' "$m" "$(du -m "$scratch/$m.zip" | cut -f1)"; done)"
+if [ "$which" = all ] || [ "$which" = methods ]; then
+  zip_set methods $small_cases
+  echo "methods: $(find "$scratch/methods" -type f | wc -l) files, $(du -sm "$scratch/methods" | cut -f1) MiB unpacked"
+fi
+if [ "$which" = all ] || [ "$which" = large ]; then
+  zip_set large $large_cases
+  echo "large: $(find "$scratch/large" -type f | wc -l) files, $(du -sm "$scratch/large" | cut -f1) MiB unpacked"
 fi
 
 . scripts/wine-env.sh "$build"
 wine_path() { echo "Z:${1//\//\\}"; }
 
 run() {
-  local timer="python3 $median_time $scratch/out"
+  # time NAME EXPECTED INPUT COMMAND...
+  time_it() {
+    local name=$1 expected=$2 input=$3
+    shift 3
+    python3 "$median_time" "$scratch/out" "$name" --expect "$expected" --keep "$kept" --input "$input" -- "$@"
+  }
+  # against_peers SET CASE: ours, 7-Zip for Windows and Linux's 7zz on one zip.
+  against_peers() {
+    local zip=$scratch/$1-$2.zip tag=$1-$2 flags=() ours_flags=()
+    case $2 in aes|zipcrypto) flags=(-p"$password") ours_flags=(-s"$password") ;; esac
+    time_it "ours_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "${ours_flags[@]}" "$(wine_path "$zip")"
+    time_it "7zwin_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$peer" x -y -bd -bso0 -bsp0 "${flags[@]}" "$(wine_path "$zip")"
+    time_it "7zz_$tag" "$scratch/$1" "$zip" 7zz x -y -bd -bso0 -bsp0 "${flags[@]}" "$zip"
+  }
   {
-    if [ "$which" != methods ]; then
-      $timer ours_mixed "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.zip")"
-      $timer unzip_mixed unzip -o -qq "$scratch/big.zip"
-      $timer ours_third "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/third.zip")"
-      $timer unzip_third unzip -o -qq "$scratch/third.zip"
-      $timer ours_aes "$TOLVANE_WINE" "$exe" -min -e -o -q -sbench-password "$(wine_path "$scratch/third-aes.zip")"
-      $timer sevenzip_aes 7zz x -y -bd -bso0 -pbench-password "$scratch/third-aes.zip"
-      $timer ours_uu "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.uue")"
-      $timer uudecode_uu uudecode "$scratch/big.uue"
+    if [ "$which" = all ] || [ "$which" = methods ]; then
+      for case in $small_cases; do against_peers methods "$case"; done
     fi
-    if [ "$which" != deflate ]; then
-      for m in $methods; do
-        $timer "ours_$m" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/$m.zip")"
-        $timer "7zz_$m" 7zz x -y -bd -bso0 "$scratch/$m.zip"
-      done
+    if [ "$which" = all ] || [ "$which" = large ]; then
+      for case in $large_cases; do against_peers large "$case"; done
+    fi
+    if [ "$which" = all ] || [ "$which" = deflate ]; then
+      time_it ours_mixed "$scratch/files" "$scratch/big.zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.zip")"
+      time_it unzip_mixed "$scratch/files" "$scratch/big.zip" unzip -o -qq "$scratch/big.zip"
+      time_it ours_third "$scratch/third" "$scratch/third.zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/third.zip")"
+      time_it unzip_third "$scratch/third" "$scratch/third.zip" unzip -o -qq "$scratch/third.zip"
+      time_it ours_uu "$scratch/uu" "$scratch/big.uue" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.uue")"
+      time_it uudecode_uu "$scratch/uu" "$scratch/big.uue" uudecode "$scratch/big.uue"
     fi
   } > "$scratch/times"
-  python3 - "$scratch/times" <<'PY'
-import sys
-t = {}
-for line in open(sys.argv[1]):
-    name, wall, user, kernel = line.split()
-    t[name] = (float(wall), float(user), float(kernel))
-def show(label, ours, theirs, tool):
-    if ours not in t:
-        return
-    (ow, ou, ok), (tw, tu, tk) = t[ours], t[theirs]
-    print(f"{label}: tolvane_unpack {ow:.2f} s (user {ou:.2f}, kernel {ok:.2f}), "
-          f"{tool} {tw:.2f} s (user {tu:.2f}, kernel {tk:.2f}), ratio {ow / tw:.2f}")
-show("mixed zip       ", "ours_mixed", "unzip_mixed", "unzip")
-show("third-random zip", "ours_third", "unzip_third", "unzip")
-show("AES-256 zip     ", "ours_aes", "sevenzip_aes", "7zz x -p")
-show("uu              ", "ours_uu", "uudecode_uu", "uudecode")
-for m in ("bzip2", "lzma", "ppmd", "xz", "zstd"):
-    show(f"{m + ' zip':<16}", "ours_" + m, "7zz_" + m, "7zz x")
-PY
+  python3 "$here/bench/archiver_bench_table.py" "$scratch/times" "$scratch"
 }
 export -f run wine_path
 median_time=$here/bench/median_time.py
-export scratch exe median_time which methods
+export scratch exe peer kept here median_time which password small_cases large_cases
+echo "load before timing: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) processors)"
 bash scripts/wine-session.sh "$build" bash -c run
+echo "load after timing: $(cut -d' ' -f1-3 /proc/loadavg)"

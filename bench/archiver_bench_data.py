@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""archiver_bench_data.py SCRATCH [all|deflate|methods]
+"""archiver_bench_data.py SCRATCH [all|deflate|methods|large]
 
 Makes the archiver benchmark's files: SCRATCH/files, about 500 MiB of mixed files
 (incompressible, text, sparse binaries, 4 KiB to 16 MiB), and SCRATCH/third, 64 files of
 2 MiB of text and 64 files of 1 MiB of random bytes (a third of the bytes incompressible),
-for the deflated zips; SCRATCH/methods, about 45 MiB of text, random and sparse files
-from 4 KiB to 4 MiB, for the zips of the other methods.
+for the deflated zips; SCRATCH/methods, 314 files, about 45 MiB of text, random and sparse
+files from 4 KiB to 4 MiB, and SCRATCH/large, four files of 16 MiB of text and two of
+8 MiB of random bytes, for the zips of every method.
 """
 import os
 import random
@@ -76,6 +77,14 @@ def make_methods(root):
         write(os.path.join(root, 'small', 'note%03d.txt' % n), text(rng.randint(4 << 10, 64 << 10)))
 
 
+def make_large(root):
+    os.makedirs(root)
+    for n in range(4):
+        write(os.path.join(root, 'text%d.txt' % n), text(16 << 20))
+    for n in range(2):
+        write(os.path.join(root, 'random%d.bin' % n), os.urandom(8 << 20))
+
+
 if __name__ == '__main__':
     which = sys.argv[2] if len(sys.argv) > 2 else 'all'
     if which in ('all', 'deflate'):
@@ -83,3 +92,5 @@ if __name__ == '__main__':
         make_third_random(os.path.join(sys.argv[1], 'third'))
     if which in ('all', 'methods'):
         make_methods(os.path.join(sys.argv[1], 'methods'))
+    if which in ('all', 'large'):
+        make_large(os.path.join(sys.argv[1], 'large'))

@@ -6,20 +6,56 @@
 #include "archiver/crypto/cng_status.h"
 
 namespace tolvane::unpack {
+namespace {
 
-WinZipAesCtr::WinZipAesCtr(std::span<const uint8_t> key) : aes_(MakeAesKey(key, BCRYPT_CHAIN_MODE_ECB)) {
+// Wine's ntdll exports wine_get_version; Windows's does not.
+bool RunningOnWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
+
+WinZipAesCtr::Mode WinZipAesCtr::BestMode() {
+    static const Mode best = RunningOnWine() ? Mode::CbcChain : Mode::Ecb;
+    return best;
+}
+
+WinZipAesCtr::WinZipAesCtr(std::span<const uint8_t> key, Mode mode)
+    : mode_(mode), aes_(MakeAesKey(key, mode == Mode::Ecb ? BCRYPT_CHAIN_MODE_ECB : BCRYPT_CHAIN_MODE_CBC)) {
     std::memset(counters_, 0, sizeof counters_);
 }
 
 void WinZipAesCtr::NextStream() {
     for (size_t block = 0; block < kStreamBlocks; ++block, ++counter_)
         std::memcpy(counters_ + block * kBlock, &counter_, sizeof counter_);  // little-endian, as WinZip counts
+    if (mode_ == Mode::Ecb)
+        EncryptCounters();
+    else
+        EncryptCountersThroughChain();
+    used_ = 0;
+}
+
+void WinZipAesCtr::EncryptCounters() {
     ULONG made = 0;
     CheckCng(::BCryptEncrypt(aes_.key.get(), counters_, sizeof counters_, nullptr, nullptr, 0, stream_, sizeof stream_,
                              &made, 0),
              FailureKind::CngAesEncrypt);
     if (made != sizeof stream_) throw UnpackError(FailureKind::AesStreamShort);
-    used_ = 0;
+}
+
+void WinZipAesCtr::EncryptCountersThroughChain() {
+    for (size_t block = 0; block < kStreamBlocks; ++block) {
+        // CBC encrypts (input XOR the last output); the XOR here cancels the chain's.
+        uint8_t input[kBlock];
+        for (size_t i = 0; i < kBlock; ++i) input[i] = counters_[block * kBlock + i] ^ chainLast_[i];
+        uint8_t* const out = stream_ + block * kBlock;
+        ULONG made = 0;
+        CheckCng(::BCryptEncrypt(aes_.key.get(), input, kBlock, nullptr, chainVector_, kBlock, out, kBlock, &made, 0),
+                 FailureKind::CngAesEncrypt);
+        if (made != kBlock) throw UnpackError(FailureKind::AesStreamShort);
+        std::memcpy(chainLast_, out, kBlock);
+    }
 }
 
 void WinZipAesCtr::Apply(uint8_t* data, size_t count) {

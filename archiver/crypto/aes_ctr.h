@@ -1,7 +1,13 @@
 #pragma once
 // AES in counter mode as WinZip's AES encryption uses it: the counter is a little-endian
 // number starting at 1, and the key stream is the counter blocks encrypted with AES.
-// CNG has no counter mode, so the blocks are encrypted in ECB mode, many at a time.
+// CNG has no counter mode. Windows encrypts a buffer of counter blocks in ECB mode in one
+// call, at the speed of its AES instructions. Wine: ECB rebuilds its cipher (key schedule
+// and all) for every 16-byte block, while CBC keeps it from call to call; there the blocks
+// go one call each through one CBC chain, each counter block first XORed with the chain's
+// last output, so that what comes out is the counter block encrypted: twice as fast under
+// Wine, and on Windows a call per block would be many times slower than ECB. Both give
+// the same stream.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +19,15 @@ namespace tolvane::unpack {
 
 class WinZipAesCtr {
 public:
+    enum class Mode {
+        Ecb,       // many counter blocks per call
+        CbcChain,  // one counter block per call, through a CBC chain
+    };
+    // The faster on the system running: CbcChain under Wine, Ecb elsewhere.
+    static Mode BestMode();
+
     // key: 16, 24 or 32 bytes. Throws UnpackError when CNG refuses it.
-    explicit WinZipAesCtr(std::span<const uint8_t> key);
+    explicit WinZipAesCtr(std::span<const uint8_t> key, Mode mode = BestMode());
     WinZipAesCtr(const WinZipAesCtr&) = delete;
     WinZipAesCtr& operator=(const WinZipAesCtr&) = delete;
 
@@ -24,15 +37,23 @@ public:
 
 private:
     void NextStream();
+    void EncryptCounters();
+    void EncryptCountersThroughChain();
 
     static constexpr size_t kBlock = 16;
-    static constexpr size_t kStreamBlocks = 256;  // one CNG call per 4 KB of key stream
+    static constexpr size_t kStreamBlocks = 256;  // 4 KB of key stream at a time
 
+    Mode mode_;
     AesKey aes_;
     uint64_t counter_ = 1;
     uint8_t counters_[kBlock * kStreamBlocks];
     uint8_t stream_[kBlock * kStreamBlocks];
     size_t used_ = sizeof stream_;
+    // CbcChain: the initialisation vector handed to CNG every call, which it may update
+    // (Windows writes the last output into it; Wine keeps the chain in the key as well),
+    // and the chain's last output.
+    uint8_t chainVector_[kBlock] = {};
+    uint8_t chainLast_[kBlock] = {};
 };
 
 }  // namespace tolvane::unpack

@@ -15,20 +15,47 @@ constexpr uint32_t kIterations = 1000;
 constexpr size_t kVerifierSize = 2;
 constexpr size_t kReadAhead = 64 * 1024;
 
+void CheckStrength(uint8_t strength) {
+    if (strength < 1 || strength > 3) throw UnpackError(FailureKind::UnknownAesStrength);
+}
+
+size_t KeySize(uint8_t strength) { return 8 + 8 * strength; }  // 16, 24, 32
+size_t SaltSize(uint8_t strength) { return KeySize(strength) / 2; }
+
 }  // namespace
 
-AesSource::AesSource(ByteSource& entry, const std::string& password, uint8_t strength)
-    : entry_(entry), held_(kReadAhead + kCodeSize) {
-    if (strength < 1 || strength > 3) throw UnpackError(FailureKind::UnknownAesStrength);
-    const size_t keySize = 8 + 8 * strength;  // 16, 24, 32
-    const size_t saltSize = keySize / 2;
+std::optional<std::vector<uint8_t>> AesSource::DeriveKeys(ByteSource& entry, const std::string& password,
+                                                          uint8_t strength) {
+    CheckStrength(strength);
+    const size_t saltSize = SaltSize(strength);
     uint8_t header[16 + kVerifierSize];
-    ReadEncryptionHeader(entry_, header, saltSize + kVerifierSize);
-    const std::vector<uint8_t> derived =
-        Pbkdf2HmacSha1({reinterpret_cast<const uint8_t*>(password.data()), password.size()},
-                       {header, saltSize}, kIterations, 2 * keySize + kVerifierSize);
-    if (std::memcmp(derived.data() + 2 * keySize, header + saltSize, kVerifierSize) != 0) throw WrongPassword();
-    const std::span<const uint8_t> keys(derived);
+    ReadEncryptionHeader(entry, header, saltSize + kVerifierSize);
+    const std::span<const uint8_t> salt(header, saltSize);
+    const Pbkdf2Sha1 derivation({reinterpret_cast<const uint8_t*>(password.data()), password.size()});
+    // Both keys, then the verifier. For every key length the verifier lies in the last
+    // block, derived first: a wrong password costs one block of the derivation, not all.
+    const size_t keysSize = 2 * KeySize(strength);
+    constexpr size_t kBlock = Pbkdf2Sha1::kBlockSize;
+    const uint32_t blocks = static_cast<uint32_t>((keysSize + kVerifierSize + kBlock - 1) / kBlock);
+    std::vector<uint8_t> derived(blocks * kBlock);
+    const Pbkdf2Sha1::Block last = derivation.DeriveBlock(salt, kIterations, blocks);
+    std::copy(last.begin(), last.end(), derived.end() - kBlock);
+    if (std::memcmp(derived.data() + keysSize, header + saltSize, kVerifierSize) != 0) return std::nullopt;
+    for (uint32_t index = 1; index < blocks; ++index) {
+        const Pbkdf2Sha1::Block block = derivation.DeriveBlock(salt, kIterations, index);
+        std::copy(block.begin(), block.end(), derived.begin() + (index - 1) * kBlock);
+    }
+    derived.resize(keysSize);
+    return derived;
+}
+
+AesSource::AesSource(ByteSource& entry, std::span<const uint8_t> keys, uint8_t strength)
+    : entry_(entry), held_(kReadAhead + kCodeSize) {
+    CheckStrength(strength);
+    const size_t keySize = KeySize(strength);
+    if (keys.size() != 2 * keySize) throw UnpackError(FailureKind::AesKeyLength);
+    uint8_t header[16 + kVerifierSize];
+    ReadEncryptionHeader(entry_, header, SaltSize(strength) + kVerifierSize);
     ctr_ = std::make_unique<WinZipAesCtr>(keys.subspan(0, keySize));
     hmac_ = std::make_unique<HmacSha1>(keys.subspan(keySize, keySize));
 }

@@ -4,6 +4,8 @@
 // encrypted data.
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,17 @@ class AesSource final : public ByteSource {
 public:
     static constexpr size_t kCodeSize = 10;
 
-    // strength: 1, 2 or 3 (128, 192, 256-bit keys). Derives the keys from the password and
-    // the salt; throws WrongPassword when the verifier differs (1 wrong password in 65536
-    // passes; the HMAC catches those).
-    AesSource(ByteSource& entry, const std::string& password, uint8_t strength);
+    // Reads the salt and the verifier from entry and derives both keys (the cipher's, then
+    // the authentication code's) from password and the salt; nothing when the verifier
+    // differs (1 wrong password in 65536 passes; the HMAC catches those). strength: 1, 2
+    // or 3 (128, 192, 256-bit keys). Throws UnpackError when the header is cut short or
+    // CNG fails.
+    static std::optional<std::vector<uint8_t>> DeriveKeys(ByteSource& entry, const std::string& password,
+                                                          uint8_t strength);
+
+    // Reads past the salt and the verifier; keys: what DeriveKeys gave for this entry, so
+    // an entry's keys are derived once, when its password is checked.
+    AesSource(ByteSource& entry, std::span<const uint8_t> keys, uint8_t strength);
 
     size_t Read(uint8_t* buffer, size_t count) override;
     // Reads what the decoder left, then compares the HMAC with the stored code: a

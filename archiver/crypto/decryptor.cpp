@@ -28,13 +28,30 @@ std::string Encoded(const std::wstring& text, UINT codePage) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password) {
+std::optional<EntryKey> CheckPassword(ByteSource& entry, const EntryCipher& cipher, std::string password) {
+    EntryKey key{std::move(password), {}};
+    if (cipher.cipher == Cipher::Aes) {
+        std::optional<std::vector<uint8_t>> derived = AesSource::DeriveKeys(entry, key.password, cipher.aesStrength);
+        if (!derived) return std::nullopt;
+        key.derived = std::move(*derived);
+        return key;
+    }
+    // The other ciphers check the password as their decryptor starts, at little cost.
+    try {
+        MakeDecryptor(entry, cipher, key);
+    } catch (const WrongPassword&) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const EntryKey& key) {
     switch (cipher.cipher) {
-    case Cipher::Aes: return std::make_unique<AesSource>(entry, password, cipher.aesStrength);
-    case Cipher::StrongAes: return std::make_unique<StrongSource>(entry, password, cipher.crc, cipher.size);
+    case Cipher::Aes: return std::make_unique<AesSource>(entry, key.derived, cipher.aesStrength);
+    case Cipher::StrongAes: return std::make_unique<StrongSource>(entry, key.password, cipher.crc, cipher.size);
     case Cipher::ZipCrypto: break;
     }
-    return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
+    return std::make_unique<ZipCryptoSource>(entry, key.password, cipher.checkByte);
 }
 
 std::vector<std::string> PasswordEncodings(const std::wstring& password) {

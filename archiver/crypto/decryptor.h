@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,30 @@ struct EntryCipher {
 };
 
 // The password does not open the entry: its check value or check byte says so before any
-// data is decrypted. Thrown by MakeDecryptor; the reader then tries another password.
+// data is decrypted. Thrown by the decryptors' constructors; CheckPassword turns it into
+// an answer.
 class WrongPassword : public UnpackError {
 public:
     WrongPassword() : UnpackError(FailureKind::WrongPassword) {}
 };
 
-// A decryptor reading entry (the entry's bytes as stored, encryption header included).
-// Reads and checks the header at once: throws WrongPassword when the password cannot be
-// the one, UnpackError when the header is cut short or CNG fails.
-std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password);
+// What opens one entry: the password's bytes, and for WinZip's AES the keys derived from
+// them and the entry's salt, derived once, when the password was checked (1,000 rounds of
+// HMAC-SHA1 for every entry: most of what a small AES entry costs).
+struct EntryKey {
+    std::string password;
+    std::vector<uint8_t> derived;
+};
+
+// Reads the entry's encryption header and checks password against it: the key to open
+// the entry with, or nothing when the password cannot be the one. Throws UnpackError when
+// the header is cut short or CNG fails.
+std::optional<EntryKey> CheckPassword(ByteSource& entry, const EntryCipher& cipher, std::string password);
+
+// A decryptor reading entry (the entry's bytes as stored, encryption header included)
+// with a key CheckPassword gave for it. Throws UnpackError when the header is cut short
+// or CNG fails.
+std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const EntryKey& key);
 
 // Exactly count bytes of an entry's encryption header, in as many reads as entry needs;
 // throws UnpackError when the entry ends first. For the decryptors' constructors.

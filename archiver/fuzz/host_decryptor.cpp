@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,19 @@
 
 namespace tolvane::unpack {
 
-std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const std::string& password) {
-    if (cipher.cipher == Cipher::Aes) throw WrongPassword();
-    return std::make_unique<ZipCryptoSource>(entry, password, cipher.checkByte);
+std::optional<EntryKey> CheckPassword(ByteSource& entry, const EntryCipher& cipher, std::string password) {
+    if (cipher.cipher == Cipher::Aes) return std::nullopt;
+    try {
+        [[maybe_unused]] const ZipCryptoSource opened(entry, password, cipher.checkByte);
+    } catch (const WrongPassword&) {
+        return std::nullopt;
+    }
+    return EntryKey{std::move(password), {}};
+}
+
+std::unique_ptr<ByteSource> MakeDecryptor(ByteSource& entry, const EntryCipher& cipher, const EntryKey& key) {
+    if (cipher.cipher == Cipher::Aes) throw WrongPassword();  // CheckPassword opens none
+    return std::make_unique<ZipCryptoSource>(entry, key.password, cipher.checkByte);
 }
 
 std::vector<std::string> PasswordEncodings(const std::wstring& password) {

@@ -88,14 +88,14 @@ public:
     void Entry(const ZipEntry& entry) {
         if (entry.IsFolder() || entry.IsSymbolicLink()) return;
         std::optional<EntryEncryption> encryption;
-        std::string password;
+        EntryKey key;
         if (entry.IsEncrypted()) {
             const std::variant<EntryEncryption, Locked> found = EncryptionOf(entry);
             if (std::holds_alternative<Locked>(found)) return;
             encryption = std::get<EntryEncryption>(found);
-            std::variant<std::string, Locked> unlocked = Unlock(input_, entry, *encryption, &passwords_);
+            std::variant<EntryKey, Locked> unlocked = Unlock(input_, entry, *encryption, &passwords_);
             if (std::holds_alternative<Locked>(unlocked)) return;
-            password = std::get<std::string>(std::move(unlocked));
+            key = std::get<EntryKey>(std::move(unlocked));
         }
         const Method* method = FindMethod(encryption ? encryption->method : entry.method);
         if (!method || entry.uncompressedSize > kLargestEntry) return;
@@ -103,7 +103,7 @@ public:
         decoder.Start(method->Setup(entry.flags, entry.uncompressedSize));
         EntryBytes bytes(input_, entry.dataOffset, entry.compressedSize);
         const std::unique_ptr<ByteSource> decrypted =
-            encryption ? MakeDecryptor(bytes, encryption->cipher, password) : nullptr;
+            encryption ? MakeDecryptor(bytes, encryption->cipher, key) : nullptr;
         ByteSource& source = decrypted ? *decrypted : bytes;
         MemorySink sink;
         CheckedWriter out(sink, outputBuffer_, entry.uncompressedSize);

@@ -20,8 +20,7 @@ void PasswordChain::StartEntry(const std::wstring& entry) {
     tried_.clear();
     queue_ = opening_;
     if (commandLine_) queue_.push_back(*commandLine_);
-    if (store_ && !remembered_) remembered_ = store_->Load();
-    if (remembered_) queue_.insert(queue_.end(), remembered_->begin(), remembered_->end());
+    rememberedQueued_ = false;
     promptedWrong_ = wronglyOpened_;
     wronglyOpened_ = false;
     if (stop_ == PasswordStop::NoneOpens) stop_ = PasswordStop::None;
@@ -30,16 +29,28 @@ void PasswordChain::StartEntry(const std::wstring& entry) {
 std::optional<std::wstring> PasswordChain::Next(const std::wstring& entry) {
     if (stop_ == PasswordStop::SkipArchive || stop_ == PasswordStop::Cancel) return std::nullopt;
     if (!entry_) StartEntry(entry);
-    while (!queue_.empty()) {
-        std::wstring candidate = std::move(queue_.front());
-        queue_.erase(queue_.begin());
-        if (Contains(tried_, candidate)) continue;
-        tried_.push_back(candidate);
-        last_ = candidate;
-        lastFromPrompt_ = false;
-        return candidate;
+    for (;;) {
+        while (!queue_.empty()) {
+            std::wstring candidate = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+            if (Contains(tried_, candidate)) continue;
+            tried_.push_back(candidate);
+            last_ = candidate;
+            lastFromPrompt_ = false;
+            return candidate;
+        }
+        if (rememberedQueued_) return Ask();
+        QueueRemembered();
     }
-    return Ask();
+}
+
+// The store is read once per archive, and only when the passwords before it do not open an
+// entry: with a -s password that opens them all it is never read (it decrypts what it
+// holds, which costs more than opening a small entry).
+void PasswordChain::QueueRemembered() {
+    rememberedQueued_ = true;
+    if (store_ && !remembered_) remembered_ = store_->Load();
+    if (remembered_) queue_.insert(queue_.end(), remembered_->begin(), remembered_->end());
 }
 
 std::optional<std::wstring> PasswordChain::Ask() {

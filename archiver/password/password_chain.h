@@ -29,6 +29,7 @@ public:
 
 private:
     void StartEntry(const std::wstring& entry);
+    void QueueRemembered();
     std::optional<std::wstring> Ask();
 
     std::wstring archive_;
@@ -40,6 +41,7 @@ private:
     std::vector<std::wstring> opening_;  // passwords that opened an entry here, latest first
     std::optional<std::wstring> entry_;  // the entry being opened; empty between entries
     std::vector<std::wstring> queue_;    // still to try on this entry, in order
+    bool rememberedQueued_ = false;      // the remembered passwords are in queue_ or tried
     std::vector<std::wstring> tried_;    // tried on this entry
     std::wstring last_;
     bool lastFromPrompt_ = false;

@@ -1,7 +1,8 @@
-// The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070), HMAC-SHA1
-// (RFC 2202), SHA-1 (FIPS 180), AES (the FIPS-197 keys, in WinZip's counter mode: blocks
-// computed with openssl enc -aes-N-ecb over the counter blocks 1, 2 and 257; in CBC mode,
-// NIST SP 800-38A's), and the traditional cipher as an encrypt/decrypt round trip.
+// The primitives against published vectors: PBKDF2-HMAC-SHA1 (RFC 6070, and Python's
+// hashlib.pbkdf2_hmac at WinZip's AES lengths), HMAC-SHA1 (RFC 2202), SHA-1 (FIPS 180),
+// AES (the FIPS-197 keys, in WinZip's counter mode: blocks computed with openssl enc
+// -aes-N-ecb over the counter blocks 1, 2 and 257; in CBC mode, NIST SP 800-38A's), and
+// the traditional cipher as an encrypt/decrypt round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +55,39 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
          "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
         // NUL bytes inside password and salt.
         {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
+        // WinZip's AES: both keys and the 2-byte check value in 1,000 rounds, 34, 50 and 66
+        // bytes for 128, 192 and 256-bit keys (Python's hashlib.pbkdf2_hmac). A password
+        // longer than SHA-1's block is hashed first, as HMAC keys are.
+        {std::string(100, 'x'), "salt", 1000, "66afff123540f2fcbc83681ff8e1e73b087fd64f344163cc7dce79fa2eccd9f7751e"},
+        {"p\xe2\x82\xac" "ssw\xe2\x8a\x95" "rd \xc3\xbc" "n\xc3\xaf" "code",
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b", 12), 1000,
+         "059e5a4900a7ae179236f9a8d3678d4bddc20e050c0a13220bfdb13928653b0ce187c4a4fbf3a6b7066bf7f4e0a44840550f"},
+        {"bench-password", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 1000,
+         "1bff0150cd0c584565021d03b1e3d027d638caee814a32b3451baf9966256bf6aa8c41cc5d5bccfbab0440c620fbf5cfad3c41"
+         "25c1861cddde64e104648e43130978"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.derived);
         const std::vector<uint8_t> derived =
             Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2);
         EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
+    }
+}
+
+// A block derived on its own, out of order, is that block of the whole key (Python's
+// hashlib.pbkdf2_hmac, 80 bytes): an AES entry's check value is in its last block, derived
+// first.
+TEST(Pbkdf2Sha1, DerivesABlockOnItsOwn) {
+    const std::vector<uint8_t> salt = FromHex("0102030405060708090a0b0c0d0e0f10");
+    const Pbkdf2Sha1 derivation(Bytes("bench-password"));
+    const struct {
+        uint32_t index;
+        const char* block;
+    } cases[] = {{4, "648e431309785f99b2c7ec95d15baaf8b0050a02"}, {2, "814a32b3451baf9966256bf6aa8c41cc5d5bccfb"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const Pbkdf2Sha1::Block block = derivation.DeriveBlock(salt, 1000, c.index);
+        EXPECT_EQ(Hex(block.data(), block.size()), c.block);
     }
 }
 
@@ -169,6 +197,11 @@ TEST(AesCbcDecryptor, RefusesPartBlocks) {
     EXPECT_THROW(cbc.Decrypt(data.data(), data.size()), UnpackError);
 }
 
+// Both ways of driving CNG, whichever this system prefers.
+const WinZipAesCtr::Mode kModes[] = {WinZipAesCtr::Mode::Ecb, WinZipAesCtr::Mode::CbcChain};
+
+std::string ModeName(WinZipAesCtr::Mode mode) { return mode == WinZipAesCtr::Mode::Ecb ? "ECB" : "CBC chain"; }
+
 TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
     struct Case {
         std::string key;
@@ -181,34 +214,41 @@ TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
          "c7b519846a11411cd6ac07cb03f801a84ef4b88bebd54953c37ffaf66efaca7b"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        WinZipAesCtr ctr(FromHex(c.key));
-        std::vector<uint8_t> zeros(32);
-        ctr.Apply(zeros.data(), zeros.size());
-        EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
+    for (const WinZipAesCtr::Mode mode : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(ModeName(mode) + " " + c.key);
+            WinZipAesCtr ctr(FromHex(c.key), mode);
+            std::vector<uint8_t> zeros(32);
+            ctr.Apply(zeros.data(), zeros.size());
+            EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
+        }
     }
 }
 
 TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
     const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f");
-    std::vector<uint8_t> whole(10000);
-    for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<uint8_t>(i * 7);
-    std::vector<uint8_t> pieces = whole;
-    WinZipAesCtr(key).Apply(whole.data(), whole.size());
-    WinZipAesCtr ctr(key);
-    const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
-    size_t at = 0;
-    for (size_t i = 0; at < pieces.size(); ++i) {
-        const size_t part = std::min(sizes[i % std::size(sizes)], pieces.size() - at);
-        ctr.Apply(pieces.data() + at, part);
-        at += part;
+    std::vector<uint8_t> original(10000);
+    for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> whole = original;
+    WinZipAesCtr(key, WinZipAesCtr::Mode::Ecb).Apply(whole.data(), whole.size());
+    for (const WinZipAesCtr::Mode mode : kModes) {
+        SCOPED_TRACE(ModeName(mode));
+        // Past the first 4 KB of key stream, so the chain goes on from one batch to the next.
+        std::vector<uint8_t> pieces = original;
+        WinZipAesCtr ctr(key, mode);
+        const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
+        size_t at = 0;
+        for (size_t i = 0; at < pieces.size(); ++i) {
+            const size_t part = std::min(sizes[i % std::size(sizes)], pieces.size() - at);
+            ctr.Apply(pieces.data() + at, part);
+            at += part;
+        }
+        EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
+        // Block 257 starts at 4096: the counter carries into its second byte.
+        std::vector<uint8_t> zeros(4096 + 16);
+        WinZipAesCtr(key, mode).Apply(zeros.data(), zeros.size());
+        EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
     }
-    EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
-    // Block 257 starts at 4096: the counter carries into its second byte.
-    std::vector<uint8_t> zeros(4096 + 16);
-    WinZipAesCtr(key).Apply(zeros.data(), zeros.size());
-    EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
 }
 
 TEST(WinZipAesCtr, RefusesKeysOfOtherLengths) {

@@ -154,6 +154,42 @@ TEST(EncryptedArchives, AsksOnceAndAgainOnlyForTheEntryThePasswordDoesNotOpen) {
                                           {L"tiny.txt", originals.at(L"tiny.txt")}}));
 }
 
+// Passwords are checked ahead on later AES entries, side by side; the prompt must still see
+// the entries one at a time, and only the first entry each password opens.
+TEST(EncryptedArchives, ManyEntriesAskOncePerPasswordInTheirOrder) {
+    struct Case {
+        const wchar_t* name;
+        std::optional<std::wstring> commandLine;
+        std::deque<PromptAnswer> answers;
+        std::vector<wchar_t> askedFor;  // the first letter of each entry the prompt is asked for
+    };
+    const Case cases[] = {
+        {L"both typed", std::nullopt, {{PromptAnswer::Ok, L"first one", false}, {PromptAnswer::Ok, L"second one", false}},
+         {L'a', L'b'}},
+        {L"the first given, the second typed", L"first one", {{PromptAnswer::Ok, L"second one", false}}, {L'b'}},
+        // A wrong answer on the second password's first entry: asked there again.
+        {L"a wrong answer between", L"first one",
+         {{PromptAnswer::Ok, L"wrong", false}, {PromptAnswer::Ok, L"second one", false}}, {L'b', L'b'}},
+    };
+    const Tree expected = Snapshot(Fixture(L"many"));
+    ASSERT_EQ(expected.size(), 80u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tolvane::Utf8(c.name));
+        ScriptedPrompt prompt;
+        prompt.answers = c.answers;
+        TempDir out;
+        const Report report = UnpackWith(Fixture(L"many-aes.zip"), out.path(), c.commandLine, &prompt);
+        EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+        EXPECT_EQ(Snapshot(out.path()), expected);
+        ASSERT_EQ(prompt.asked.size(), c.askedFor.size());
+        for (size_t i = 0; i < c.askedFor.size(); ++i) {
+            EXPECT_EQ(prompt.asked[i].entry.front(), c.askedFor[i]) << tolvane::Utf8(prompt.asked[i].entry);
+            // The first entry of its letter: the names count up from 00 in the archive's order.
+            EXPECT_EQ(prompt.asked[i].entry.substr(1), L"00.txt");
+        }
+    }
+}
+
 // a.txt's sizes are cut to 5 bytes, too few for its 12-byte encryption header; b.txt is
 // whole. However a.txt ends, b.txt's turn starts afresh: the same password opens it, and
 // a prompt asks about b.txt, not a.txt.

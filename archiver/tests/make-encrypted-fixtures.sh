@@ -45,3 +45,16 @@ python3 "$here/make-password-fixtures.py" ..
 7zz a -tzip -mem=AES256 -p'first one' ../two-passwords.zip text.txt random.bin >/dev/null
 7zz a -tzip -mem=ZipCrypto -p'second one' ../two-passwords.zip tiny.txt >/dev/null
 7zz a -tzip ../two-passwords.zip empty.txt >/dev/null
+
+# Eighty small AES entries, the first forty with one password and the rest with another:
+# a password is checked ahead on the AES entries after the one it opened. many/ holds
+# what it unpacks to.
+mkdir -p "$out/many"
+cd "$out/many"
+python3 - <<'PY'
+for n in range(40):
+    for letter in 'ab':
+        open('%s%02d.txt' % (letter, n), 'wb').write(b'%s %d\n' % (letter.encode(), n) * (n + 1))
+PY
+7zz a -tzip -mem=AES256 -p'first one' ../many-aes.zip a*.txt >/dev/null
+7zz a -tzip -mem=AES256 -p'second one' ../many-aes.zip b*.txt >/dev/null

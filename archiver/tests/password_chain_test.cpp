@@ -63,6 +63,36 @@ TEST(PasswordChain, AsksOncePerArchiveAndAgainOnlyForAnEntryThePasswordDoesNotOp
     EXPECT_FALSE(prompt.asked[1].lastWasWrong);  // not wrong: a new entry wants another password
 }
 
+// The store is read at most once per archive, and not at all when the passwords before it
+// open every entry.
+TEST(PasswordChain, ReadsTheStoreOnceAndOnlyWhenNeeded) {
+    struct Case {
+        const char* label;
+        std::optional<std::wstring> commandLine;
+        std::vector<std::pair<std::wstring, std::wstring>> entries;
+        Tries tries;
+        int loads;
+    };
+    const Case cases[] = {
+        {"the command line opens all", L"given", {{L"1", L"given"}, {L"2", L"given"}}, {{L"given"}, {L"given"}}, 0},
+        {"remembered ones open all", std::nullopt, {{L"1", L"r2"}, {L"2", L"r1"}, {L"3", L"r2"}},
+         {{L"r1", L"r2"}, {L"r2", L"r1"}, {L"r1", L"r2"}}, 1},
+        {"the command line, then a remembered one, then typed", L"given",
+         {{L"1", L"given"}, {L"2", L"r1"}, {L"3", L"typed"}, {L"4", L"given"}},
+         {{L"given"}, {L"given", L"r1"}, {L"r1", L"given", L"r2", L"typed"}, {L"typed", L"r1", L"given"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryStore store;
+        store.passwords = {L"r1", L"r2"};
+        ScriptedPrompt prompt;
+        prompt.answers = {Typed(L"typed")};
+        PasswordChain chain(L"a.zip", c.commandLine, &store, &prompt);
+        EXPECT_EQ(Open(chain, c.entries), c.tries);
+        EXPECT_EQ(store.loads, c.loads);
+    }
+}
+
 TEST(PasswordChain, EntriesOfOneNameAreOpenedEachInTurn) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"first"), Typed(L"second")};

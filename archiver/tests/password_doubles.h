@@ -14,7 +14,11 @@ namespace tolvane::unpack::testing {
 class MemoryStore final : public PasswordStore {
 public:
     std::vector<std::wstring> passwords;
-    std::vector<std::wstring> Load() override { return passwords; }
+    int loads = 0;
+    std::vector<std::wstring> Load() override {
+        ++loads;
+        return passwords;
+    }
     void Add(const std::wstring& password) override {
         std::erase(passwords, password);
         passwords.insert(passwords.begin(), password);

@@ -6,6 +6,7 @@
 
 #include "archiver/output/entry_name.h"
 #include "archiver/unpack/failure_text.h"
+#include "archiver/zip/keys_ahead.h"
 
 namespace tolvane::unpack {
 namespace {
@@ -39,6 +40,10 @@ std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& fil
 
 Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, PasswordSource* passwords, Report& report) {
     Plan plan;
+    std::vector<const ZipEntry*> files;
+    for (const ZipEntry& entry : directory.entries)
+        if (!entry.IsSymbolicLink() && !entry.IsFolder()) files.push_back(&entry);
+    KeysAhead ahead(files);
     for (const ZipEntry& entry : directory.entries) {
         if (entry.IsSymbolicLink()) {
             report.Skipped(entry.name, {.kind = FailureKind::SymbolicLink});
@@ -69,11 +74,11 @@ Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, Passw
             report.Skipped(entry.name, {.kind = FailureKind::UnsupportedMethod, .number = methodNumber});
             continue;
         }
-        std::string password;
+        EntryKey key;
         if (encryption) {
-            std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+            std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
             const std::optional<Failure> failure =
-                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords); });
+                FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords, nullptr, &ahead); });
             if (failure) {
                 report.Failed(entry.name, *failure);
                 continue;
@@ -83,9 +88,10 @@ Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, Passw
                 report.Skipped(entry.name, {.kind = LockedFailure(*locked)});
                 continue;
             }
-            password = std::get<std::string>(std::move(unlocked));
+            key = std::get<EntryKey>(std::move(unlocked));
+            if (encryption->cipher.cipher == Cipher::Aes) ahead.CheckAfter(input, entry, key.password);
         }
-        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(password)});
+        plan.files.push_back({&entry, checked.relative, method, encryption, std::move(key)});
         plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
                                                                                : plan.totalSize + entry.uncompressedSize;
     }

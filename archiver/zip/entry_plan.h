@@ -23,7 +23,7 @@ struct PlannedEntry {
     std::wstring relative;
     const Method* method = nullptr;  // for files
     std::optional<EntryEncryption> encryption = std::nullopt;
-    std::string password = {};  // the bytes that opened an encrypted entry
+    EntryKey key = {};  // what opened an encrypted entry
 };
 
 struct Plan {

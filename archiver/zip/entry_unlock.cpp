@@ -10,17 +10,19 @@ namespace {
 
 constexpr uint16_t kAesMethod = 99;
 
-// The encoding of password whose check passes, if any, other than ruledOut.
-std::optional<std::string> OpeningEncoding(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                           const std::wstring& password, const std::string* ruledOut) {
+// The key of the encoding of password whose check passes, if any, other than ruledOut.
+std::optional<EntryKey> OpeningKey(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
+                                   const std::wstring& password, const std::string* ruledOut, CheckedBefore* checked) {
     for (std::string& encoded : PasswordEncodings(password)) {
         if (ruledOut && encoded == *ruledOut) continue;
-        EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
-        try {
-            MakeDecryptor(bytes, cipher, encoded);
-            return std::move(encoded);
-        } catch (const WrongPassword&) {
+        if (checked) {
+            if (std::optional<std::optional<EntryKey>> answer = checked->Take(entry, encoded)) {
+                if (*answer) return std::move(**answer);
+                continue;
+            }
         }
+        EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
+        if (std::optional<EntryKey> key = CheckPassword(bytes, cipher, std::move(encoded))) return key;
     }
     return std::nullopt;
 }
@@ -96,13 +98,13 @@ std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
     return encryption;
 }
 
-std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords,
-                                         const std::string* ruledOut) {
+std::variant<EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
+                                      const EntryEncryption& encryption, PasswordSource* passwords,
+                                      const std::string* ruledOut, CheckedBefore* checked) {
     if (!passwords) return Locked::NoPasswordSource;
     const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<std::string> opening = OpeningEncoding(input, entry, encryption.cipher, *candidate, ruledOut);
+        std::optional<EntryKey> opening = OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, checked);
         passwords->Opened(opening.has_value());
         if (opening) return std::move(*opening);
     }

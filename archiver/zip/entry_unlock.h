@@ -41,13 +41,23 @@ struct EntryEncryption {
 // The encryption of an entry flagged encrypted, or why it is not read.
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry);
 
-// Asks passwords until one passes the entry's check value or check byte and gives its
-// bytes; else says why the entry stays locked. Throws UnpackError when the entry's
-// encryption header cannot be read or CNG fails. ruledOut: bytes that opened the entry
-// before and turned out wrong, not to be taken again (the same password in another
-// encoding may still be the one).
-std::variant<std::string, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
-                                         const EntryEncryption& encryption, PasswordSource* passwords,
-                                         const std::string* ruledOut = nullptr);
+// Answers to password checks made before an entry's turn (keys_ahead.h), which its turn
+// takes instead of checking again.
+class CheckedBefore {
+public:
+    virtual ~CheckedBefore() = default;
+    // What checking password against entry gave, if it was checked: its key, or nothing
+    // when the password cannot be the one. Each answer is taken once.
+    virtual std::optional<std::optional<EntryKey>> Take(const ZipEntry& entry, const std::string& password) = 0;
+};
+
+// Asks passwords until one passes the entry's check value or check byte and gives the key
+// it opens the entry with; else says why the entry stays locked. Throws UnpackError when
+// the entry's encryption header cannot be read or CNG fails. ruledOut: bytes that opened
+// the entry before and turned out wrong, not to be taken again (the same password in
+// another encoding may still be the one). checked: answers found before this turn, if any.
+std::variant<EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
+                                      const EntryEncryption& encryption, PasswordSource* passwords,
+                                      const std::string* ruledOut = nullptr, CheckedBefore* checked = nullptr);
 
 }  // namespace tolvane::unpack

@@ -49,7 +49,7 @@ void ExtractFile(const InputFile& input, const PlannedEntry& planned, const Targ
     decoder.Start(setup);
     EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
     const std::unique_ptr<ByteSource> decrypted =
-        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.password) : nullptr;
+        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.key) : nullptr;
     ByteSource& source = decrypted ? *decrypted : bytes;
     CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
     DecodeEntry(source, decoder, workspace.input(), out);
@@ -129,11 +129,11 @@ void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolde
         if (!outcomes[i].passwordDoubted || !passwords || LaterOnPathWritten(plan, outcomes, i)) continue;
         PlannedEntry& planned = plan.files[i];
         passwords->OpenedWrongly();
-        std::variant<std::string, Locked> unlocked = Locked::NoneOpens;
+        std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
         const std::optional<Failure> failure = FailureOf(
-            [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.password); });
+            [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.key.password); });
         if (failure || std::holds_alternative<Locked>(unlocked)) continue;
-        planned.password = std::get<std::string>(std::move(unlocked));
+        planned.key = std::get<EntryKey>(std::move(unlocked));
         if (!workspace) workspace.emplace(noHelpers);
         outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
     }
