@@ -10,7 +10,9 @@ import signal
 import subprocess
 import time
 
-RUN_TIMEOUT = 20
+# A hang is a run that never ends; under a busy machine's load (a parallel build, the other
+# tests' Wine processes) one start of Wine has been seen to take over 20 s.
+RUN_TIMEOUT = 60
 KNOWN_EXIT_CODES = {0, 1, 2}  # 3 (a wrong command line) cannot happen here: MinGW's abort() gives 3
 TEMP_PREFIX = '.tolvane-unpack-'
 # Part of every name the fuzzing makes to climb out of the working folder.
