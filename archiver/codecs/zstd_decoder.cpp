@@ -1,10 +1,16 @@
 #include "archiver/codecs/zstd_decoder.h"
 
+// The frame header's reader is in zstd's static-linking section; the library is linked in.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <new>
+#include <span>
 
 #include "archiver/codecs/codec_status.h"
 
@@ -31,6 +37,7 @@ public:
     void Start(const DecoderSetup&) override {
         Check(::ZSTD_DCtx_reset(context_, ZSTD_reset_session_only));
         atFrameEnd_ = false;
+        NextFrame();
     }
 
     DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) override {
@@ -38,7 +45,16 @@ public:
         ZSTD_outBuffer out{output.data(), output.size(), 0};
         // Called without input too, unless a frame has just ended: output still to come
         // leaves zstd's last input byte unread, but the library may change that.
-        if (in.size > 0 || !atFrameEnd_) atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
+        if (in.size > 0 || !atFrameEnd_) {
+            atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
+            // zstd stops at the end of a frame, so what one call took and gave is one frame's.
+            LearnHeader(input.first(in.pos));
+            frameOutput_ += out.pos;
+            if (atFrameEnd_) {
+                CheckFrameSize();
+                NextFrame();
+            }
+        }
         DecodeStep step{in.pos, out.pos, false};
         // The data ends where the input does, if a frame ends there too.
         if (inputEnds && in.pos == in.size) {
@@ -52,6 +68,33 @@ public:
     }
 
 private:
+    // The library checks a frame's declared content size against what it held when it
+    // decodes the frame in one go, but zstd 1.5.4 streaming lets a frame whose last block
+    // is empty end short of it: so the frame's header is read here as it passes and the
+    // size checked at the frame's end, however the input was handed over.
+    void LearnHeader(std::span<const uint8_t> taken) {
+        if (headerRead_ || taken.empty()) return;
+        const size_t count = std::min(taken.size(), header_.size() - headerSize_);
+        std::memcpy(header_.data() + headerSize_, taken.data(), count);
+        headerSize_ += count;
+        ZSTD_frameHeader header{};
+        if (::ZSTD_getFrameHeader(&header, header_.data(), headerSize_) != 0) return;  // more to come, or the library's to refuse
+        headerRead_ = true;
+        declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
+    }
+
+    void CheckFrameSize() const {
+        if (headerRead_ && declaredSize_ != ZSTD_CONTENTSIZE_UNKNOWN && frameOutput_ != declaredSize_)
+            throw CodecFailure(CodecLibrary::Zstd, ZSTD_error_corruption_detected);
+    }
+
+    void NextFrame() {
+        headerSize_ = 0;
+        headerRead_ = false;
+        declaredSize_ = ZSTD_CONTENTSIZE_UNKNOWN;
+        frameOutput_ = 0;
+    }
+
     static size_t Check(size_t result) {
         if (::ZSTD_isError(result)) throw CodecFailure(CodecLibrary::Zstd, ::ZSTD_getErrorCode(result));
         return result;
@@ -59,6 +102,11 @@ private:
 
     ZSTD_DCtx* context_;
     bool atFrameEnd_ = false;
+    std::array<uint8_t, ZSTD_FRAMEHEADERSIZE_MAX> header_{};  // the current frame's first bytes
+    size_t headerSize_ = 0;
+    bool headerRead_ = false;
+    unsigned long long declaredSize_ = ZSTD_CONTENTSIZE_UNKNOWN;
+    uint64_t frameOutput_ = 0;
 };
 
 }  // namespace
