@@ -69,17 +69,28 @@ class Wine:
         os.makedirs(work)
         command = [self.loader, self.exe, '-min', '-e', '-o', '-q'] + list(switches) + [wine_path(input_path)]
         started = time.monotonic()
+        code, err = self._start(command, work)
+        # On a busy machine Wine now and then loses a new process while it loads (the
+        # launcher sees CreateProcessW fail with ERROR_INTERNAL_ERROR): it ends with exit
+        # code 1 before the program runs, having said and written nothing. The program
+        # itself never ends so (with -q every failure has its message), so such a run is
+        # started once more; a second one like it is kept and fails the checks.
+        if code == 1 and not err and not os.listdir(work):
+            code, err = self._start(command, work)
+        seconds = time.monotonic() - started
+        return Run(code, err.decode('utf-8', errors='replace'), snapshot(work), seconds)
+
+    @staticmethod
+    def _start(command, work):
         process = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, start_new_session=True)
         try:
             _, err = process.communicate(timeout=RUN_TIMEOUT)
-            code = process.returncode
+            return process.returncode, err
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             _, err = process.communicate()
-            code = 'timeout'
-        seconds = time.monotonic() - started
-        return Run(code, err.decode('utf-8', errors='replace'), snapshot(work), seconds)
+            return 'timeout', err
 
     def escapes(self, marker):
         """Files named like marker in the places an absolute or climbing name reaches."""
