@@ -8,7 +8,6 @@
 #include "archiver/unpack/failure_text.h"
 #include "archiver/output/name_bytes.h"
 #include "archiver/output/open_target.h"
-#include "archiver/uu/begin_line.h"
 #include "archiver/uu/block.h"
 #include "archiver/uu/line_reader.h"
 
