@@ -1,11 +1,12 @@
-# tolvane_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest executable, run under Wine by ctest as a single test. Its main makes any
-# message box no test expects a failure of the running test (tests/support/test_main.cpp).
+# tolvane_add_test(NAME name SOURCES ... LIBS ... [ARGS ...])
+# One GoogleTest executable, run under Wine by ctest as a single test (with ARGS, if given).
+# Its main makes any message box no test expects a failure of the running test
+# (tests/support/test_main.cpp).
 function(tolvane_add_test)
-  cmake_parse_arguments(T "GUI;WIDTH" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WIDTH" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tolvane_test_main)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1 ${T_ARGS})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
   if(T_GUI)
     # GUI tests share the one Wine desktop; run them one at a time.

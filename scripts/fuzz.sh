@@ -39,8 +39,10 @@ run_one() {
   dict=$(dictionary "$target")
   [ -n "$dict" ] && options+=(-dict="$dict")
   # The news-message seeds run to half a megabyte; mutants that long cost a hundred short
-  # ones, and the line and block handling they reach is reached by 64 KiB as well.
-  case $target in uu|uu_detector) options+=(-max_len=65536) ;; esac
+  # ones, and what they reach is reached by 16 KiB as well: the begin-line scanner looks
+  # at a dozen bytes at a time, and the uu target moves the ends of its line buffer and its
+  # output room to within a few kilobytes.
+  case $target in uu|uu_detector) options+=(-max_len=16384) ;; esac
   local status=0
   "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   local runs cov ft

@@ -19,8 +19,9 @@ if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ];
 fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"
-  # A step that hangs leaves the prefix unfinished (no stamp): the next call starts again.
-  trap 'wineserver -k >/dev/null 2>&1 || true' ERR
+  # A step that hangs or fails leaves the prefix unfinished (no stamp): the next call starts
+  # again. A failure names its step (wine's own exit code is often all there is to go on).
+  trap 'status=$?; echo "wine-prefix: FAILED (exit code $status): $BASH_COMMAND" >&2; wineserver -k >/dev/null 2>&1 || true' ERR
   # The prefix is a 64-bit one (WINEARCH): the 64-bit wineboot makes it and the 64-bit reg.exe
   # sets it up. The 32-bit loader, given the same, failed in the test guest right after the
   # prefix was made (kernel32.dll not loaded, status c0000135).

@@ -11,6 +11,7 @@ build=$1
 shift
 . "$here/wine-env.sh" "$build"
 . "$here/within.sh"
+. "$here/wine-desktop.sh"
 limit=${TOLVANE_SESSION_LIMIT:-3600}
 
 . "$here/xvfb.sh"
@@ -30,6 +31,9 @@ wineserver -p >/dev/null 2>&1 </dev/null &
 # Start Wine's own services (and the desktop) now, with output to /dev/null: started by a
 # test instead, they would inherit ctest's pipe and hold it open.
 within 300 "wineboot (Wine's services for $WINEPREFIX)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
+# Where the tests are built, their desktop_ready.exe waits out the desktop's start (its
+# output too to /dev/null: explorer.exe stays).
+wine_desktop_ready "$TOLVANE_WINE" "$build/bin/desktop_ready.exe" || exit 1
 if [ "$limit" = none ]; then
   "$@"
 else

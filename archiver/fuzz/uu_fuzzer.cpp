@@ -36,13 +36,21 @@ struct Block {
     bool operator==(const Block&) const = default;
 };
 
+// The line reader's buffer and the block's output room, far smaller than the program's
+// megabyte each: their ends fall in more places (a line longer than the buffer among
+// them), and a run costs no large allocations.
+struct Rooms {
+    size_t lineBuffer;
+    size_t blockFlush;
+};
+
 // As the extractor walks a message, without the names' checks and the files.
-std::vector<Block> Blocks(const ByteRangeReader& input) {
-    LineReader reader(input);
+std::vector<Block> Blocks(const ByteRangeReader& input, Rooms rooms) {
+    LineReader reader(input, rooms.lineBuffer);
     std::vector<Block> blocks;
     ForEachBlock(reader, [&](const std::string& name, std::optional<std::string>& stopLine) {
         MemorySink sink;
-        const BlockEnd end = DecodeBlock(reader, sink, stopLine);
+        const BlockEnd end = DecodeBlock(reader, sink, stopLine, rooms.blockFlush);
         blocks.push_back({name, end, sink.bytes(), stopLine});
     });
     return blocks;
@@ -79,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::span<const uint8_t> data(bytes, size);
     uint32_t seed = 2166136261u;
     for (const uint8_t byte : data) seed = (seed ^ byte) * 16777619u;
-    const std::vector<Block> whole = Blocks(MemoryInput(data));
-    const std::vector<Block> pieces = Blocks(MemoryInput(data, seed | 1));
+    const Rooms rooms{kLongestPlainLine + seed % 4000, 1 + (seed >> 12) % 4096};
+    const std::vector<Block> whole = Blocks(MemoryInput(data), rooms);
+    const std::vector<Block> pieces = Blocks(MemoryInput(data, seed | 1), rooms);
     Check(whole == pieces, "read in short pieces, the message gives other blocks");
     CheckQuickPathAgrees(std::string_view(reinterpret_cast<const char*>(bytes), size));
     return 0;

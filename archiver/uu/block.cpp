@@ -8,8 +8,6 @@
 namespace tolvane::unpack {
 namespace {
 
-constexpr size_t kOutputSize = 1 << 20;
-
 std::string_view TrimEnd(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
@@ -21,13 +19,13 @@ bool IsEndLine(std::string_view line) { return TrimEnd(line) == "end"; }
 // a small block touches only the pages it fills.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(ByteSink& writer) : writer_(writer), bytes_(new char[kOutputSize + kMaxLineBytes + 3]) {}
+    OutputBuffer(ByteSink& writer, size_t size) : writer_(writer), size_(size), bytes_(new char[size + kMaxLineBytes + 3]) {}
 
     // Room for one decoded line; Add(count) keeps count bytes of it.
     char* Room() { return bytes_.get() + used_; }
     void Add(size_t count) {
         used_ += count;
-        if (used_ >= kOutputSize) Flush();
+        if (used_ >= size_) Flush();
     }
     void Append(const std::string& bytes) {
         std::memcpy(Room(), bytes.data(), bytes.size());
@@ -40,14 +38,15 @@ public:
 
 private:
     ByteSink& writer_;
+    size_t size_;
     std::unique_ptr<char[]> bytes_;
     size_t used_ = 0;
 };
 
 }  // namespace
 
-BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine) {
-    OutputBuffer out(writer);
+BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine, size_t flushSize) {
+    OutputBuffer out(writer, flushSize);
     bool anyData = false;
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
     char held[kMaxLineBytes + 3];          // the line after it, until the short one is out

@@ -23,7 +23,10 @@ enum class BlockEnd {
 // A line right after the begin line that is not data, or one of a data line's full
 // length holding characters outside the alphabet, is a line that cannot be decoded;
 // any other line that is not data, after some data, is text after a block cut short.
-BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine);
+// Decoded bytes go to writer in pieces of flushSize bytes or a little more.
+inline constexpr size_t kBlockFlushSize = 1 << 20;
+BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine,
+                     size_t flushSize = kBlockFlushSize);
 
 // The name's bytes when line begins a block.
 inline std::optional<std::string> BlockNameOf(std::string_view line) {

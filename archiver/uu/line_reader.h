@@ -14,11 +14,14 @@ namespace tolvane::unpack {
 // lone CR). A line views the reader's buffer and lasts until the next call. A line longer
 // than the buffer comes out in buffer-sized pieces; no uuencoded line is anywhere near.
 class LineReader {
+public:
     static constexpr size_t kReadSize = 1 << 20;
 
-public:
-    // The buffer is left uninitialised: a small input touches only the pages it fills.
-    explicit LineReader(const ByteRangeReader& input) : input_(input), buffer_(new char[kReadSize]) {}
+    // The buffer is left uninitialised: a small input touches only the pages it fills. A
+    // smaller one (far above the longest data line) puts its ends in more places: the fuzz
+    // target's choice.
+    explicit LineReader(const ByteRangeReader& input, size_t bufferSize = kReadSize)
+        : input_(input), size_(bufferSize), buffer_(new char[bufferSize]) {}
 
     // The bytes from the current position on: at least want of them unless the input
     // ends first (want must be far below the buffer's size). They last until the next call.
@@ -68,11 +71,11 @@ private:
     // bytes moved, or kNoRoom when the buffer is full of one line. Sets atEnd_ at the end.
     size_t Fill() {
         const size_t moved = begin_;
-        if (moved == 0 && end_ == kReadSize) return kNoRoom;
+        if (moved == 0 && end_ == size_) return kNoRoom;
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        const size_t got = input_.ReadSomeAt(offset_, buffer_.get() + end_, kReadSize - end_);
+        const size_t got = input_.ReadSomeAt(offset_, buffer_.get() + end_, size_ - end_);
         offset_ += got;
         end_ += got;
         if (got == 0) atEnd_ = true;
@@ -80,6 +83,7 @@ private:
     }
 
     const ByteRangeReader& input_;
+    size_t size_;
     std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;

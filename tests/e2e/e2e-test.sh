@@ -17,11 +17,13 @@ build=$(cd "$1" && pwd)
 bin="$build/bin"
 . "$root/scripts/wine-env.sh" "$build" wineprefix-e2e
 . "$root/scripts/within.sh"
+. "$root/scripts/wine-desktop.sh"
 within_tag=e2e
 bash "$root/scripts/wine-prefix.sh" "$build" wineprefix-e2e
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p >/dev/null 2>&1 </dev/null &
 within 300 "wineboot (Wine's services)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
+wine_desktop_ready "$TOLVANE_WINE" "$bin/desktop_ready.exe"
 
 e2e_wine=$TOLVANE_WINE
 e2e_driver="$bin/drive_tolvane.exe"

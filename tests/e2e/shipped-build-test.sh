@@ -41,6 +41,7 @@ checks() {
   e2e_tag=shipped
   . "$here/e2e-lib.sh"
   . "$root/scripts/within.sh"
+  . "$root/scripts/wine-desktop.sh"
   within_tag=shipped
   say "32-bit programs run $how"
   for exe in Tolvane.exe Winzip32.exe; do
@@ -56,6 +57,7 @@ checks() {
   bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
   wineserver -p >/dev/null 2>&1 </dev/null &
   within 300 "wineboot (Wine's services)" "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
+  wine_desktop_ready "$e2e_wine" "$build/bin/desktop_ready.exe"
   say "prefix ready after $((SECONDS - step)) s"
 
   rm -rf "$work"

@@ -4,6 +4,7 @@
 # private Xvfb as the tests make theirs, so that a run copies it instead of spending a
 # minute or more in wineboot.
 set -euo pipefail
+trap 'echo "guest: FAILED (exit code $?): $BASH_COMMAND"' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
 template=/var/lib/tolvane
 rm -rf "$template"
