@@ -33,7 +33,7 @@ target_link_libraries(archiver_host_tests PRIVATE tolvane_host_core tolvane_bz2 
 # In halves (GoogleTest's shards), so the two run side by side: under the sanitizers the
 # bzip2 decoder's comparisons with libbz2 take minutes of processor time.
 foreach(shard 0 1)
-  add_test(NAME archiver_host_tests_${shard} COMMAND archiver_host_tests --gtest_brief=1)
+  add_test(NAME archiver_host_tests_${shard} COMMAND archiver_host_tests)
   set_tests_properties(archiver_host_tests_${shard} PROPERTIES
     ENVIRONMENT "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
 endforeach()

@@ -1,12 +1,13 @@
 # tolvane_add_test(NAME name SOURCES ... LIBS ... [ARGS ...])
 # One GoogleTest executable, run under Wine by ctest as a single test (with ARGS, if given).
 # Its main makes any message box no test expects a failure of the running test
-# (tests/support/test_main.cpp).
+# (tests/support/test_main.cpp). Its output is GoogleTest's whole: ctest shows it only for
+# a test that failed or ran out of time, and then it names the case that was running.
 function(tolvane_add_test)
   cmake_parse_arguments(T "GUI;WIDTH" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tolvane_test_main)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1 ${T_ARGS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
   if(T_GUI)
     # GUI tests share the one Wine desktop; run them one at a time.
