@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# e2e-test.sh BUILD_DIR: the whole program, started as a user starts it, in a Wine prefix of
-# its own (the archiver is installed and removed there, which other tests must not see).
+# e2e-test.sh BUILD_DIR [all|width|rest]: the whole program, started as a user starts it, in a
+# Wine prefix of its own (the archiver is installed and removed there, which other tests must
+# not see). All six steps below by default; "width" the archiver's own windows in a run
+# (4 to 6: the password prompt, the report window), which the test guest runs on the 32-bit
+# build; "rest" the others (1 to 3: start-up and Go, which the shipped-build test also runs
+# on the 32-bit programs).
 #  1. no archiver anywhere: the "not found" box, no main window, exit code 0;
 #  2. the bundled archiver at the first place start-up looks, folders chosen in the stored
 #     settings, Go pressed: every attachment extracted byte for byte, copies gone, settings
@@ -14,6 +18,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
+part=${2:-all}
+case $part in all | width | rest) ;; *) echo "e2e: no part $part (all, width or rest)" >&2; exit 2 ;; esac
 bin="$build/bin"
 . "$root/scripts/wine-env.sh" "$build" wineprefix-e2e
 . "$root/scripts/within.sh"
@@ -32,16 +38,24 @@ e2e_driver="$bin/drive_tolvane.exe"
 winzip="$WINEPREFIX/drive_c/Program Files/WinZip"
 rm -rf "$winzip"
 
-echo "e2e: no archiver anywhere"
-e2e_no_archiver "$bin/Tolvane.exe"
+if [ "$part" != width ]; then
+  echo "e2e: no archiver anywhere"
+  e2e_no_archiver "$bin/Tolvane.exe"
+fi
 
 mkdir -p "$winzip"
 cp "$bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
 
-for unique in False True; do
-  echo "e2e: a run with the unique-subfolder option $unique"
-  e2e_go "$bin/Tolvane.exe" "$build/e2e" "$unique"
-done
+if [ "$part" != width ]; then
+  for unique in False True; do
+    echo "e2e: a run with the unique-subfolder option $unique"
+    e2e_go "$bin/Tolvane.exe" "$build/e2e" "$unique"
+  done
+fi
+if [ "$part" = rest ]; then
+  echo "e2e: all passed (the runs the archiver's windows take part in are the width part's)"
+  exit 0
+fi
 echo "e2e: three encrypted archives, one prompt"
 e2e_encrypted "$bin/Tolvane.exe" "$build/e2e-encrypted"
 mkdir -p "$build/screenshots"
