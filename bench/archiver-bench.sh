@@ -116,11 +116,14 @@ run() {
       time_it uudecode_uu "$scratch/uu" "$scratch/big.uue" uudecode "$scratch/big.uue"
     fi
   } > "$scratch/times"
-  python3 "$here/bench/archiver_bench_table.py" "$scratch/times" "$scratch"
+  python3 "$bench_table" "$scratch/times" "$scratch"
 }
 export -f run wine_path
+# run() goes through wine-session.sh, which has a "here" of its own: what it needs from this
+# folder comes by names of their own.
 median_time=$here/bench/median_time.py
-export scratch exe peer kept here median_time which password small_cases large_cases
+bench_table=$here/bench/archiver_bench_table.py
+export scratch exe peer kept median_time bench_table which password small_cases large_cases
 echo "load before timing: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) processors)"
 bash scripts/wine-session.sh "$build" bash -c run
 echo "load after timing: $(cut -d' ' -f1-3 /proc/loadavg)"
