@@ -7,15 +7,15 @@
 # guest under software emulation), is left with no window at all while the desktop goes on
 # starting. Run before the tests, this makes sure no test program is that first process.
 wine_desktop_ready() {
-  local wine=$1 program=$2 tries=0
+  local wine=$1 program=$2 tries=0 tag=${within_tag:-$(basename "$0" .sh)}
   [ -f "$program" ] || return 0
   until within 120 "a window on Wine's desktop" "$wine" "$program" >/dev/null 2>&1 </dev/null; do
     tries=$((tries + 1))
     if [ "$tries" -eq 6 ]; then
-      echo "${within_tag:-$(basename "$0" .sh)}: FAILED: Wine's desktop gave no window in $tries tries" >&2
+      echo "$tag: FAILED: Wine's desktop gave no window in $tries tries" >&2
       return 1
     fi
-    echo "${within_tag:-$(basename "$0" .sh)}: Wine's desktop gave no window yet (try $tries); trying again" >&2
+    echo "$tag: Wine's desktop gave no window yet (try $tries); trying again" >&2
     sleep 5
   done
 }

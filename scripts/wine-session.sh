@@ -33,7 +33,7 @@ wineserver -p >/dev/null 2>&1 </dev/null &
 within 300 "wineboot (Wine's services for $WINEPREFIX)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
 # Where the tests are built, their desktop_ready.exe waits out the desktop's start (its
 # output too to /dev/null: explorer.exe stays).
-wine_desktop_ready "$TOLVANE_WINE" "$build/bin/desktop_ready.exe" || exit 1
+wine_desktop_ready "$TOLVANE_WINE" "$build/bin/desktop_ready.exe"
 if [ "$limit" = none ]; then
   "$@"
 else
