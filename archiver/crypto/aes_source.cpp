@@ -31,7 +31,7 @@ std::optional<std::vector<uint8_t>> AesSource::DeriveKeys(ByteSource& entry, con
     uint8_t header[16 + kVerifierSize];
     ReadEncryptionHeader(entry, header, saltSize + kVerifierSize);
     const std::span<const uint8_t> salt(header, saltSize);
-    const Pbkdf2Sha1 derivation({reinterpret_cast<const uint8_t*>(password.data()), password.size()});
+    Pbkdf2Sha1 derivation({reinterpret_cast<const uint8_t*>(password.data()), password.size()});
     // Both keys, then the verifier. For every key length the verifier lies in the last
     // block, derived first: a wrong password costs one block of the derivation, not all.
     const size_t keysSize = 2 * KeySize(strength);

@@ -66,11 +66,16 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
          "1bff0150cd0c584565021d03b1e3d027d638caee814a32b3451baf9966256bf6aa8c41cc5d5bccfbab0440c620fbf5cfad3c41"
          "25c1861cddde64e104648e43130978"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.derived);
-        const std::vector<uint8_t> derived =
-            Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2);
-        EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
+    // Rounds in the reused keyed object (Wine and Windows 8 on grant it) and in duplicates
+    // of it (Windows 7's way), several blocks from one object: each round leaves it as it was.
+    for (const Pbkdf2Sha1::Rounds rounds : {Pbkdf2Sha1::Rounds::InTheKeyedObject, Pbkdf2Sha1::Rounds::Duplicated}) {
+        EXPECT_EQ(Pbkdf2Sha1(Bytes("password"), rounds).rounds(), rounds);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.derived);
+            const std::vector<uint8_t> derived =
+                Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2, rounds);
+            EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
+        }
     }
 }
 
@@ -79,7 +84,7 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
 // first.
 TEST(Pbkdf2Sha1, DerivesABlockOnItsOwn) {
     const std::vector<uint8_t> salt = FromHex("0102030405060708090a0b0c0d0e0f10");
-    const Pbkdf2Sha1 derivation(Bytes("bench-password"));
+    Pbkdf2Sha1 derivation(Bytes("bench-password"));
     const struct {
         uint32_t index;
         const char* block;
@@ -197,10 +202,18 @@ TEST(AesCbcDecryptor, RefusesPartBlocks) {
     EXPECT_THROW(cbc.Decrypt(data.data(), data.size()), UnpackError);
 }
 
-// Both ways of driving CNG, whichever this system prefers.
-const WinZipAesCtr::Mode kModes[] = {WinZipAesCtr::Mode::Ecb, WinZipAesCtr::Mode::CbcChain};
+// Every way of driving CNG, whichever this system prefers.
+const WinZipAesCtr::Mode kModes[] = {WinZipAesCtr::Mode::Ecb, WinZipAesCtr::Mode::CbcChain,
+                                     WinZipAesCtr::Mode::ChainWhileAlone};
 
-std::string ModeName(WinZipAesCtr::Mode mode) { return mode == WinZipAesCtr::Mode::Ecb ? "ECB" : "CBC chain"; }
+std::string ModeName(WinZipAesCtr::Mode mode) {
+    switch (mode) {
+    case WinZipAesCtr::Mode::Ecb: return "ECB";
+    case WinZipAesCtr::Mode::CbcChain: return "CBC chain";
+    case WinZipAesCtr::Mode::ChainWhileAlone: return "chain while alone";
+    }
+    return "?";
+}
 
 TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
     struct Case {
@@ -249,6 +262,26 @@ TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
         WinZipAesCtr(key, mode).Apply(zeros.data(), zeros.size());
         EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
     }
+}
+
+// A stream that shares the choice goes from its chain to ECB and back as other such streams
+// come and go (on other threads, in the archiver), and its stream stays whole.
+TEST(WinZipAesCtr, AStreamKeepsItsChainWhileOthersComeAndGo) {
+    const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    std::vector<uint8_t> expected(5 * 4096);
+    WinZipAesCtr(key, WinZipAesCtr::Mode::Ecb).Apply(expected.data(), expected.size());
+    std::vector<uint8_t> stream(expected.size());
+    WinZipAesCtr alone(key, WinZipAesCtr::Mode::ChainWhileAlone);
+    alone.Apply(stream.data(), 4096 + 100);  // two batches through the chain
+    {
+        WinZipAesCtr other(key, WinZipAesCtr::Mode::ChainWhileAlone);
+        alone.Apply(stream.data() + 4096 + 100, 2 * 4096);  // through ECB
+        std::vector<uint8_t> others(4096);
+        other.Apply(others.data(), others.size());
+        EXPECT_EQ(Hex(others.data(), others.size()), Hex(expected.data(), 4096));
+    }
+    alone.Apply(stream.data() + 3 * 4096 + 100, stream.size() - 3 * 4096 - 100);  // the chain again
+    EXPECT_EQ(Hex(stream.data(), stream.size()), Hex(expected.data(), expected.size()));
 }
 
 TEST(WinZipAesCtr, RefusesKeysOfOtherLengths) {
