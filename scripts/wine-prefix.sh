@@ -13,9 +13,15 @@ stamp="$WINEPREFIX/.tolvane-ready"
 template=${TOLVANE_WINE_PREFIX_TEMPLATE:-}
 if [ ! -f "$stamp" ] && [ -n "$template" ] && [ -f "$template/.tolvane-ready" ]; then
   # A prefix made by this script before, with the same Wine (the test guest keeps one in its
-  # image): a copy is ready at once, where wineboot takes a minute or more without KVM.
+  # image): a copy is ready at once, where wineboot takes a minute or more without KVM. Wine's
+  # modules (system32, syswow64, winsxs: nearly all of the template's gigabyte, never written
+  # once the prefix is made) are linked to the template's, the rest is copied.
   mkdir -p "$WINEPREFIX"
-  cp -a "$template/." "$WINEPREFIX/"
+  modules=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+  tar -C "$template" "${modules[@]/#/--exclude=./}" -cf - . | tar -C "$WINEPREFIX" -xf -
+  for folder in "${modules[@]}"; do
+    [ ! -d "$template/$folder" ] || cp -as "$template/$folder" "$WINEPREFIX/${folder%/*}/"
+  done
 fi
 if [ ! -f "$stamp" ]; then
   mkdir -p "$WINEPREFIX"

@@ -10,7 +10,7 @@
 # The window driver, reg.exe and wineboot are those of BUILD_DIR, 64-bit or 32-bit (Wine
 # carries window messages between 32-bit and 64-bit processes). The prefix,
 # WIN32_BUILD_DIR/wineprefix-shipped, is kept for later runs; in the virtual machine it
-# starts as a copy of the one made with the guest's image.
+# starts from the one made with the guest's image, in the guest's memory.
 #
 # The guest's image is made once per machine from Debian's packages (as root, by
 # tests/vm/make-image.sh) and kept until its scripts change (tests/vm/vm-lib.sh says where;
@@ -172,7 +172,8 @@ stop_finish() {
 
 # in_guest BUILD BUILD32: inside the virtual machine (the job that in_vm hands in).
 in_guest() {
-  export LANG=C.UTF-8 TOLVANE_WINE_PREFIX_TEMPLATE=/var/lib/tolvane/wineprefix
+  # The prefix starts from the image's and lives in the guest's memory (see suite-in-vm.sh).
+  export LANG=C.UTF-8 TOLVANE_WINE_PREFIX_TEMPLATE=/var/lib/tolvane/wineprefix TOLVANE_WINE_PREFIXES=/tmp/tolvane-prefixes
   limit=$((limit - 60))  # within the host's limit for the whole guest, so failures are told
   say "guest up $(cut -d' ' -f1 /proc/uptime) s after its kernel started"
   with_display "in a virtual machine (${TOLVANE_VM_HOW:-qemu})" "$@"

@@ -22,7 +22,10 @@ if [ "${1:-}" = --guest ]; then
   build=$1
   shift
   say "guest up $(cut -d' ' -f1 /proc/uptime) s after its kernel started"
-  export LANG=C.UTF-8 TOLVANE_WINE_PREFIX_TEMPLATE=/var/lib/tolvane/wineprefix
+  # The prefixes start from the image's and live in the guest's memory (/tmp), not in the
+  # build folder: writing a prefix over the 9p share took minutes, and Wine's own writes
+  # to it during the tests went the same slow way.
+  export LANG=C.UTF-8 TOLVANE_WINE_PREFIX_TEMPLATE=/var/lib/tolvane/wineprefix TOLVANE_WINE_PREFIXES=/tmp/tolvane-prefixes
   step=$SECONDS
   # The session's prefix now, so its time shows apart from the tests'.
   bash "$root/scripts/wine-prefix.sh" "$build"
