@@ -157,12 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Sizes sizes(Little(bytes + 10, 2));
     const std::span<const uint8_t> data(bytes + kHeaderSize, size - kHeaderSize);
 
-    std::unique_ptr<Decoder> decoder;
-    try {
-        decoder = method->make();
-    } catch (const tolvane::unpack::UnpackError&) {
-        Check(false, "a decoder could not be made");
-    }
+    // One decoder for every input, as a worker thread keeps one from entry to entry: what
+    // one entry leaves in it must not change the next. And its memory, once grown, is not
+    // made and filled afresh for every input, which took most of a run's time.
+    static const std::unique_ptr<Decoder> decoder = [&] {
+        try {
+            return method->make();
+        } catch (const tolvane::unpack::UnpackError&) {
+            Check(false, "a decoder could not be made");
+        }
+        return std::unique_ptr<Decoder>();
+    }();
     const Outcome whole = RunCaught(*decoder, setup, data, nullptr);
     CheckWholeSeed(setup, crc, whole);
     DecoderSetup helped = setup;

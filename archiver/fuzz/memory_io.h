@@ -44,6 +44,8 @@ class MemorySink final : public unpack::ByteSink {
 public:
     void Write(const void* data, size_t count) override { bytes_.append(static_cast<const char*>(data), count); }
     const std::string& bytes() const { return bytes_; }
+    // Empty again, its room kept for the next entry.
+    void Clear() { bytes_.clear(); }
 
 private:
     std::string bytes_;

@@ -6,8 +6,11 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // libbz2 is built with BZ_NO_STDIO, which routes its internal assertions here; the
@@ -35,8 +38,52 @@ std::optional<size_t> Deflate(std::span<const uint8_t> data, std::span<uint8_t> 
     return produced;
 }
 
+// The references' memory, kept from input to input: a level-9 bzip2 stream's tables are
+// 3.6 MB and a PPMd model up to 16 MB, and under AddressSanitizer a fresh block that large
+// is mapped and faulted in anew every time, which cost more than the decoding. A block
+// freed is handed out again for the same size. Each block carries its size in front of
+// what the library sees.
+constexpr size_t kSizeRoom = alignof(std::max_align_t);
+// Never destroyed: blocks still kept at exit are not leaks.
+std::vector<std::pair<size_t, char*>>& FreedBlocks() {
+    static auto* const freed = new std::vector<std::pair<size_t, char*>>;
+    return *freed;
+}
+
+void* TakeBlock(size_t bytes) {
+    auto& freed = FreedBlocks();
+    for (auto it = freed.begin(); it != freed.end(); ++it)
+        if (it->first == bytes) {
+            char* block = it->second;
+            freed.erase(it);
+            return block + kSizeRoom;
+        }
+    char* block = static_cast<char*>(std::malloc(kSizeRoom + bytes));
+    if (!block) return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    return block + kSizeRoom;
+}
+
+void GiveBlock(void* given) {
+    if (!given) return;
+    char* block = static_cast<char*>(given) - kSizeRoom;
+    size_t bytes;
+    std::memcpy(&bytes, block, sizeof bytes);
+    auto& freed = FreedBlocks();
+    freed.push_back({bytes, block});
+    if (freed.size() > 8) {
+        std::free(freed.front().second);
+        freed.erase(freed.begin());
+    }
+}
+
+void* Bzip2Take(void*, int count, int size) { return TakeBlock(static_cast<size_t>(count) * static_cast<size_t>(size)); }
+void Bzip2Give(void*, void* block) { GiveBlock(block); }
+
 std::optional<size_t> Bzip2(std::span<const uint8_t> data, std::span<uint8_t> out) {
     bz_stream stream{};
+    stream.bzalloc = Bzip2Take;
+    stream.bzfree = Bzip2Give;
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return std::nullopt;
     stream.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(data.data()));
     stream.avail_in = static_cast<unsigned>(data.size());
@@ -115,8 +162,8 @@ Byte PpmdRead(IByteInPtr in) {
     return self.data[self.at++];
 }
 
-void* PpmdAllocate(ISzAllocPtr, size_t size) { return std::malloc(size); }
-void PpmdRelease(ISzAllocPtr, void* address) { std::free(address); }
+void* PpmdAllocate(ISzAllocPtr, size_t size) { return TakeBlock(size); }
+void PpmdRelease(ISzAllocPtr, void* address) { GiveBlock(address); }
 
 // Zip's PPMd: a 16-bit header (order - 1, memory in MiB - 1, restore method), the declared
 // size's symbols, then the end mark and a range coder that finishes cleanly, as 7-Zip

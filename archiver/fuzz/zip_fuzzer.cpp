@@ -105,7 +105,9 @@ public:
         const std::unique_ptr<ByteSource> decrypted =
             encryption ? MakeDecryptor(bytes, encryption->cipher, key) : nullptr;
         ByteSource& source = decrypted ? *decrypted : bytes;
-        MemorySink sink;
+        // One sink for every entry: grown afresh each time, its copies cost more than most decodes.
+        static MemorySink sink;
+        sink.Clear();
         CheckedWriter out(sink, outputBuffer_, entry.uncompressedSize);
         DecodeEntry(source, decoder, inputBuffer_, out);
         source.CheckEnd();
@@ -119,15 +121,18 @@ public:
     }
 
 private:
-    Decoder& DecoderFor(const Method& method) {
-        std::unique_ptr<Decoder>& decoder = decoders_[method.number];
+    // One decoder per method for every input, as a worker thread keeps its own from entry to
+    // entry and archive to archive; made afresh for every input, their memory cost more
+    // than the decoding.
+    static Decoder& DecoderFor(const Method& method) {
+        static std::map<uint16_t, std::unique_ptr<Decoder>> decoders;
+        std::unique_ptr<Decoder>& decoder = decoders[method.number];
         if (!decoder) decoder = method.make();
         return *decoder;
     }
 
     const ByteRangeReader& input_;
     FixedPasswords passwords_;
-    std::map<uint16_t, std::unique_ptr<Decoder>> decoders_;
     std::vector<uint8_t> inputBuffer_;
     std::vector<uint8_t> outputBuffer_;
 };
