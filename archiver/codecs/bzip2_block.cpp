@@ -328,6 +328,38 @@ struct Walk {
     }
 };
 
+// The first steps of Count walks side by side, each walk's rows in locals of their own:
+// the steps are a chain of loads that miss the cache, and the fewer other instructions
+// between them, the more of the walks' loads are in flight at once.
+template <size_t Count>
+void StepTogether(std::span<Walk> walks, uint32_t steps) {
+    std::array<const uint32_t*, Count> links, back;
+    std::array<uint8_t*, Count> head, tail;
+    std::array<uint32_t, Count> forward, backward;
+    for (size_t k = 0; k < Count; ++k) {
+        links[k] = walks[k].links;
+        back[k] = walks[k].back;
+        head[k] = walks[k].out;
+        tail[k] = walks[k].out + walks[k].count - 1;
+        forward[k] = walks[k].forward;
+        backward[k] = walks[k].backward;
+    }
+    for (uint32_t i = 0; i < steps; ++i)
+        for (size_t k = 0; k < Count; ++k) {
+            const uint32_t ahead = links[k][forward[k]];
+            const uint32_t behind = back[k][backward[k]];
+            head[k][i] = static_cast<uint8_t>(ahead);
+            *(tail[k] - i) = static_cast<uint8_t>(behind);
+            forward[k] = ahead >> 8;
+            backward[k] = behind >> 8;
+        }
+    for (size_t k = 0; k < Count; ++k) {
+        walks[k].forward = forward[k];
+        walks[k].backward = backward[k];
+        walks[k].taken = steps;
+    }
+}
+
 // The walks' halves step by step side by side, then what the longer ones have left.
 void WalkTogether(std::span<Walk> walks) {
     if (walks.empty()) return;
@@ -336,12 +368,35 @@ void WalkTogether(std::span<Walk> walks) {
         walk.Start();
         both = std::min(both, walk.half());
     }
-    for (uint32_t i = 0; i < both; ++i)
-        for (Walk& walk : walks) walk.Step();
+    static_assert(BlockDecoder::kMostTogether == 4, "StepTogether is given every count up to four");
+    switch (walks.size()) {
+    case 1: StepTogether<1>(walks, both); break;
+    case 2: StepTogether<2>(walks, both); break;
+    case 3: StepTogether<3>(walks, both); break;
+    default: StepTogether<4>(walks, both); break;
+    }
     for (Walk& walk : walks) {
         while (walk.taken < walk.half()) walk.Step();
         walk.Finish();
     }
+}
+
+// The byte at place in a move-to-front list, taken to the front: the bytes above it move one
+// down. Eight bytes at a time from the top, each word read before any of it is written
+// over: a call to the C runtime's memmove for every symbol cost more than the rest of the
+// symbol's decoding, and its places average a hundred on data that does not compress.
+uint8_t MoveToFront(std::array<uint8_t, 256>& list, unsigned place) {
+    uint8_t* const bytes = list.data();
+    const uint8_t value = bytes[place];
+    unsigned top = place;
+    for (; top >= 8; top -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + top - 8, sizeof word);
+        std::memcpy(bytes + top - 7, &word, sizeof word);
+    }
+    for (; top > 0; --top) bytes[top] = bytes[top - 1];
+    bytes[0] = value;
+    return value;
 }
 
 }  // namespace
@@ -416,10 +471,7 @@ BlockOutcome BlockDecoder::Read(std::span<const uint8_t> data, uint64_t bit, uns
                 if (count >= capacity) return BlockOutcome::Damaged;
                 grow(count + 1);
             }
-            const unsigned place = symbol - 1;
-            const uint8_t value = front[place];
-            std::memmove(&front[1], &front[0], place);
-            front[0] = value;
+            const uint8_t value = MoveToFront(front, symbol - 1);
             ++counts[value];
             links[count++] = value;
         }
