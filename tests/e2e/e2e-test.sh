@@ -25,11 +25,15 @@ bin="$build/bin"
 . "$root/scripts/within.sh"
 . "$root/scripts/wine-desktop.sh"
 within_tag=e2e
+# Each step is printed with the seconds since the start: on a slow guest, where time went.
+started=$SECONDS
+step() { echo "e2e: [$((SECONDS - started)) s] $*"; }
 bash "$root/scripts/wine-prefix.sh" "$build" wineprefix-e2e
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p >/dev/null 2>&1 </dev/null &
 within 300 "wineboot (Wine's services)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
 wine_desktop_ready "$TOLVANE_WINE" "$bin/desktop_ready.exe"
+step "prefix ready, Wine's services and desktop started"
 
 e2e_wine=$TOLVANE_WINE
 e2e_driver="$bin/drive_tolvane.exe"
@@ -39,7 +43,7 @@ winzip="$WINEPREFIX/drive_c/Program Files/WinZip"
 rm -rf "$winzip"
 
 if [ "$part" != width ]; then
-  echo "e2e: no archiver anywhere"
+  step "no archiver anywhere"
   e2e_no_archiver "$bin/Tolvane.exe"
 fi
 
@@ -48,7 +52,7 @@ cp "$bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
 
 if [ "$part" != width ]; then
   for unique in False True; do
-    echo "e2e: a run with the unique-subfolder option $unique"
+    step "a run with the unique-subfolder option $unique"
     e2e_go "$bin/Tolvane.exe" "$build/e2e" "$unique"
   done
 fi
@@ -56,13 +60,13 @@ if [ "$part" = rest ]; then
   echo "e2e: all passed (the runs the archiver's windows take part in are the width part's)"
   exit 0
 fi
-echo "e2e: three encrypted archives, one prompt"
+step "three encrypted archives, one prompt"
 e2e_encrypted "$bin/Tolvane.exe" "$build/e2e-encrypted"
 mkdir -p "$build/screenshots"
-echo "e2e: a run over a dozen inputs, three damaged, with nobody at the keyboard"
+step "a run over a dozen inputs, three damaged, with nobody at the keyboard"
 e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 1
 first_window=$e2e_report_window
-echo "e2e: a second such run adds its rows to the same report window"
+step "a second such run adds its rows to the same report window"
 e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 2 "$build/screenshots"
 [ "$e2e_report_window" = "$first_window" ] ||
   fail "the second run's report window ($e2e_report_window) is not the first's ($first_window)"
@@ -71,4 +75,4 @@ if command -v convert >/dev/null; then
     -gravity south +append "$build/screenshots/e2e_report_beside_main.png" &&
     echo "e2e: screenshot $build/screenshots/e2e_report_beside_main.png"
 fi
-echo "e2e: all passed"
+step "all passed"
