@@ -24,12 +24,19 @@ bin="$build/bin"
 . "$root/scripts/wine-env.sh" "$build" wineprefix-e2e
 . "$root/scripts/within.sh"
 . "$root/scripts/wine-desktop.sh"
+. "$root/scripts/xvfb.sh"
 within_tag=e2e
 # Each step is printed with the seconds since the start: on a slow guest, where time went.
 started=$SECONDS
 step() { echo "e2e: [$((SECONDS - started)) s] $*"; }
+# A display of its own: the steps look at which window is in front, which no other test's
+# windows may change, so the test need not wait for the display the others share.
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_private_xvfb' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+unset DISPLAY
+start_private_xvfb || { echo "e2e: FAILED: no Xvfb could be started"; exit 1; }
 bash "$root/scripts/wine-prefix.sh" "$build" wineprefix-e2e
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p >/dev/null 2>&1 </dev/null &
 within 300 "wineboot (Wine's services)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
 wine_desktop_ready "$TOLVANE_WINE" "$bin/desktop_ready.exe"

@@ -148,16 +148,16 @@ bounded() {
   return "$status"
 }
 
-# with_display HOW BUILD BUILD32: the checks, on a private Xvfb where there is no display
-# (without one, Wine makes no window and no message box shows).
+# with_display HOW BUILD BUILD32: the checks, on an Xvfb of their own. They look at which
+# window is in front, which no other test's windows may change, so they need not wait for
+# the display the others share (and without a display Wine makes no window at all).
 with_display() {
   local how=$1
   shift
   . "$root/scripts/xvfb.sh"
   trap 'stop_finish' EXIT
-  if [ -z "${DISPLAY:-}" ]; then
-    start_private_xvfb || { say "FAILED: no display, and no Xvfb could be started"; exit 1; }
-  fi
+  unset DISPLAY
+  start_private_xvfb || { say "FAILED: no Xvfb could be started"; exit 1; }
   bounded bash "$0" --checks "$@" "$how"
 }
 stop_finish() {

@@ -17,12 +17,12 @@ vm_root=$(cd "$vm_here/../.." && pwd)
 vm_qemu_pid= vm_pidfile=
 
 # Images are kept per machine, outside any checkout, so every clone and build folder of the
-# project shares them: made once (about 7 minutes), then each run only boots one.
+# project shares them: made once (about 20 minutes), then each run only boots one.
 # TOLVANE_VM_IMAGES puts them elsewhere.
 vm_images=${TOLVANE_VM_IMAGES:-/var/cache/tolvane/vm}
 # Seconds for making an image: debootstrap, the packages, the first boot that makes the
-# Wine prefix. About 7 minutes on two cores, five times that on a busy machine; past the
-# limit the making stops and fails.
+# Wine prefix. About 20 minutes on two cores, 24 with both kept busy by other work; past
+# the limit the making stops and fails.
 vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-3600}
 
 # The files the image is made from (the prefix in it: by wine-prefix.sh and the scripts it
