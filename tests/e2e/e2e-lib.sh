@@ -36,6 +36,24 @@ expect() {  # expect OUTPUT KEY VALUE
   grep -qxF "$2=$3" <<<"$1" || fail "expected $2=$3, got: $(tr '\n' ' ' <<<"$1")"
 }
 temp_copies() { find "$WINEPREFIX/drive_c/users" -iname 'EXT*.uue' 2>/dev/null | wc -l; }
+# stored_settings REGFILE SOURCE TARGET UNIQUE: Tolvane's stored settings replaced by the two
+# folders and the option alone, in one start of reg.exe (each start of a Windows program
+# costs seconds in the test guest). REGFILE is written for the purpose.
+stored_settings() {
+  local file=$1 key=${e2e_settings/HKCU/HKEY_CURRENT_USER}
+  {
+    printf 'REGEDIT4\r\n\r\n[-%s]\r\n\r\n[%s]\r\n' "${key%\\*}" "$key"
+    printf '"SystemTreeView1_Directory"="%s"\r\n' "$(reg_escaped "$(win "$2")")"
+    printf '"SystemTreeView2_Directory"="%s"\r\n' "$(reg_escaped "$(win "$3")")"
+    printf '"cbTargetsUnique_Checked"="%s"\r\n' "$(reg_escaped "$4")"
+  } >"$file"
+  "$e2e_wine" reg import "$(win "$file")" >/dev/null 2>&1 || fail "reg import of $file failed"
+}
+# reg_escaped TEXT: TEXT as a string in a .reg file (backslashes and quotes escaped).
+reg_escaped() {
+  local text=${1//\\/\\\\}
+  printf '%s' "${text//\"/\\\"}"
+}
 
 # e2e_no_archiver TOLVANE.EXE: with no archiver to be found, the "not found" box, no main
 # window, exit code 0.
@@ -59,10 +77,7 @@ e2e_go() {
   rm -rf "$work"
   mkdir -p "$work/target"
   python3 "$e2e_here/e2e_files.py" make "$work/source" "$work/originals" "$@"
-  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d "$unique" /f >/dev/null 2>&1
+  stored_settings "$work/settings.reg" "$work/source" "$work/target" "$unique"
   copies_before=$(temp_copies)
 
   out=$(drive go "$(win "$tolvane")")
@@ -104,11 +119,8 @@ PY
     7zz a -tzip -mem=AES256 '-pone for two' "$work/source/first.zip" first-a.txt first-b.bin >/dev/null &&
     7zz a -tzip -mem=ZipCrypto '-pone for two' "$work/source/second.zip" second-a.txt >/dev/null &&
     7zz a -tzip -mem=AES128 '-premembered one' "$work/source/third.zip" third-a.bin >/dev/null)
-  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
+  stored_settings "$work/settings.reg" "$work/source" "$work/target" False
   drive remember 'remembered one' >/dev/null
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d False /f >/dev/null 2>&1
 
   out=$(drive go-password "$(win "$tolvane")" 'one for two')
   expect "$out" main_window yes
@@ -119,25 +131,24 @@ PY
   echo "${e2e_tag:-e2e}: the prompt came to the foreground $(sed -n 's/^prompts_in_foreground=//p' <<<"$out") time(s) of 1"
 }
 
-# e2e_go_damaged TOLVANE.EXE WORK RUN [SCREENSHOT_DIR]: run number RUN (1, 2, ...) over a
-# dozen inputs, three of them damaged (a truncated zip, a file that is no zip, a message
-# whose uuencoded block is cut short), with nobody at the keyboard: Go returns, as no box
-# stops the run; the good inputs come out byte for byte; the archiver's report window has
-# RUN rows for each damaged input, each with its reason, and no other row (a later run
-# adds to the window an earlier one started); it did not take the focus. The window's
-# process is left in e2e_report_window. With SCREENSHOT_DIR, the main window and the
-# report window are saved there.
+# e2e_go_damaged TOLVANE.EXE WORK RUN SCREENSHOT_DIR [GOOD...]: run number RUN (1, 2, ...)
+# over three damaged inputs (a truncated zip, a file that is no zip, a message whose
+# uuencoded block is cut short) among the GOOD ones (nine, for a dozen in all, when none is
+# named), with nobody at the keyboard: Go returns, as no box stops the run; the good inputs
+# come out byte for byte; the archiver's report window has RUN rows for each damaged input,
+# each with its reason, and no other row (a later run adds to the window an earlier one
+# started); it did not take the focus. The window's process is left in e2e_report_window.
+# With a SCREENSHOT_DIR (not ""), the main window and the report window are saved there.
 e2e_go_damaged() {
-  local tolvane=$1 work=$2 run=$3 shots=${4:-} out shot_args=()
+  local tolvane=$1 work=$2 run=$3 shots=$4 out shot_args=()
+  shift 4
   local good=(alpha.zip BRAVO.ZIP Charlie.Zip message-crlf.nws message-lf.nws delta.zip Echo.zip foxtrot.nws golf.zip)
+  [ $# -eq 0 ] || good=("$@")
   local damaged=(truncated.zip not-a-zip.zip cut-short.nws)
   rm -rf "$work"
   mkdir -p "$work/target"
   python3 "$e2e_here/e2e_files.py" make "$work/source" "$work/originals" "${good[@]}" "${damaged[@]}"
-  "$e2e_wine" reg delete 'HKCU\Software\Tolvane' /f >/dev/null 2>&1 || true
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView1_Directory /d "$(win "$work/source")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v SystemTreeView2_Directory /d "$(win "$work/target")" /f >/dev/null 2>&1
-  "$e2e_wine" reg add "$e2e_settings" /v cbTargetsUnique_Checked /d False /f >/dev/null 2>&1
+  stored_settings "$work/settings.reg" "$work/source" "$work/target" False
   [ -z "$shots" ] || shot_args=("$(win "$shots/e2e_main_window.bmp")" "$(win "$shots/e2e_report_window.bmp")")
 
   out=$(drive go "$(win "$tolvane")" "${shot_args[@]}")

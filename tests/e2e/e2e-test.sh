@@ -12,7 +12,7 @@
 #     archives, one password remembered before: one prompt in all;
 #  5. a run over a dozen inputs, three of them damaged, ends with nothing pressed; the
 #     archiver's report window lists exactly the three, each with its reason; 6. a second
-#     such run adds its rows to the same window. Screenshots of the main window and the
+#     run over the three beside two good ones adds its rows to the same window. Screenshots of the main window and the
 #     report window go to BUILD_DIR/screenshots (and side by side, as one PNG).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +47,10 @@ e2e_driver="$bin/drive_tolvane.exe"
 . "$here/e2e-lib.sh"
 
 winzip="$WINEPREFIX/drive_c/Program Files/WinZip"
+# The runs' folders lie on C:, inside the prefix: the folder trees Tolvane shows then hold
+# what a fresh prefix holds, not the build folder (in the test guest, every folder Tolvane
+# lists costs a read over the share).
+work="$WINEPREFIX/drive_c/tolvane-e2e"
 rm -rf "$winzip"
 
 if [ "$part" != width ]; then
@@ -60,7 +64,7 @@ cp "$bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
 if [ "$part" != width ]; then
   for unique in False True; do
     step "a run with the unique-subfolder option $unique"
-    e2e_go "$bin/Tolvane.exe" "$build/e2e" "$unique"
+    e2e_go "$bin/Tolvane.exe" "$work/e2e" "$unique"
   done
 fi
 if [ "$part" = rest ]; then
@@ -68,13 +72,15 @@ if [ "$part" = rest ]; then
   exit 0
 fi
 step "three encrypted archives, one prompt"
-e2e_encrypted "$bin/Tolvane.exe" "$build/e2e-encrypted"
+e2e_encrypted "$bin/Tolvane.exe" "$work/e2e-encrypted"
 mkdir -p "$build/screenshots"
 step "a run over a dozen inputs, three damaged, with nobody at the keyboard"
-e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 1
+e2e_go_damaged "$bin/Tolvane.exe" "$work/e2e" 1 ""
 first_window=$e2e_report_window
-step "a second such run adds its rows to the same report window"
-e2e_go_damaged "$bin/Tolvane.exe" "$build/e2e" 2 "$build/screenshots"
+# The second run's good inputs are few: each costs seconds in the test guest, and what it
+# proves is the damaged ones' rows added to the first run's.
+step "a second run, the three damaged inputs beside two good ones, adds its rows to the same report window"
+e2e_go_damaged "$bin/Tolvane.exe" "$work/e2e" 2 "$build/screenshots" alpha.zip message-lf.nws
 [ "$e2e_report_window" = "$first_window" ] ||
   fail "the second run's report window ($e2e_report_window) is not the first's ($first_window)"
 if command -v convert >/dev/null; then
