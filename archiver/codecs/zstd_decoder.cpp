@@ -46,9 +46,18 @@ public:
         // Called without input too, unless a frame has just ended: output still to come
         // leaves zstd's last input byte unread, but the library may change that.
         if (in.size > 0 || !atFrameEnd_) {
+            const bool headerSeen = headerRead_;
+            ReadHeader(input);
+            // zstd decodes a frame in one go when all of it and all it declares fit the
+            // buffers at hand, and then skips checks it makes when it decodes in pieces (the
+            // window's limit, a block's largest size, in 1.5.4): a frame would be read or
+            // refused by the buffers' sizes. So the call that gives zstd a frame's header
+            // gives it less room than the frame declares, and zstd decodes every frame in pieces.
+            if (!headerSeen && headerRead_ && declaredSize_ != ZSTD_CONTENTSIZE_UNKNOWN && declaredSize_ > 0)
+                out.size = static_cast<size_t>(std::min<unsigned long long>(out.size, declaredSize_ - 1));
             atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
             // zstd stops at the end of a frame, so what one call took and gave is one frame's.
-            LearnHeader(input.first(in.pos));
+            KeepHeaderBytes(input.first(in.pos));
             frameOutput_ += out.pos;
             if (atFrameEnd_) {
                 CheckFrameSize();
@@ -68,19 +77,27 @@ public:
     }
 
 private:
-    // The library checks a frame's declared content size against what it held when it
-    // decodes the frame in one go, but zstd 1.5.4 streaming lets a frame whose last block
-    // is empty end short of it: so the frame's header is read here as it passes and the
-    // size checked at the frame's end, however the input was handed over.
-    void LearnHeader(std::span<const uint8_t> taken) {
+    // A frame's header, read before zstd decodes the frame from the bytes zstd took already
+    // and those it is offered now. Its declared content size is checked at the frame's end
+    // (CheckFrameSize): zstd 1.5.4 decoding in pieces lets a frame whose last block is
+    // empty end short of it.
+    void ReadHeader(std::span<const uint8_t> offered) {
+        if (headerRead_) return;
+        std::array<uint8_t, ZSTD_FRAMEHEADERSIZE_MAX> bytes = header_;
+        const size_t count = std::min(offered.size(), bytes.size() - headerSize_);
+        if (count > 0) std::memcpy(bytes.data() + headerSize_, offered.data(), count);
+        ZSTD_frameHeader header{};
+        if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0) return;  // more to come, or the library's to refuse
+        headerRead_ = true;
+        declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
+    }
+
+    // The bytes of a header not yet whole that zstd took, for ReadHeader's next look.
+    void KeepHeaderBytes(std::span<const uint8_t> taken) {
         if (headerRead_ || taken.empty()) return;
         const size_t count = std::min(taken.size(), header_.size() - headerSize_);
         std::memcpy(header_.data() + headerSize_, taken.data(), count);
         headerSize_ += count;
-        ZSTD_frameHeader header{};
-        if (::ZSTD_getFrameHeader(&header, header_.data(), headerSize_) != 0) return;  // more to come, or the library's to refuse
-        headerRead_ = true;
-        declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
     }
 
     void CheckFrameSize() const {

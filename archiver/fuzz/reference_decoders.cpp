@@ -4,6 +4,8 @@
 #include <bzlib.h>
 #include <lzma.h>
 #include <zlib.h>
+// The frame header's reader is in zstd's static-linking section.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <cstddef>
@@ -135,15 +137,36 @@ std::optional<size_t> Xz(std::span<const uint8_t> data, std::span<uint8_t> out) 
     return RunLzma(stream, data, out);
 }
 
-// Zip's Zstandard entry holds at least one frame; the library would take no bytes at all
-// for no frames.
+// zstd's own streaming steps, frame by frame and block by block into one contiguous output:
+// the way that makes the format's checks (decoding a whole frame in one go, zstd 1.5.4 lets
+// a block pass its largest size), with the content size checked here as well. Those steps
+// set no window limit: a frame that asks
+// for more than kReferenceMemory is left to our decoder's limits. Zip's Zstandard entry
+// holds at least one frame; an empty one is not read.
 std::optional<size_t> Zstd(std::span<const uint8_t> data, std::span<uint8_t> out) {
     if (data.empty()) return std::nullopt;
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, 26);
-    const size_t result = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), data.data(), data.size());
-    if (ZSTD_isError(result)) return std::nullopt;
-    return result;
+    size_t at = 0, produced = 0;
+    while (at < data.size()) {
+        ZSTD_frameHeader header{};
+        if (ZSTD_getFrameHeader(&header, data.data() + at, data.size() - at) != 0) return std::nullopt;
+        if (header.frameType == ZSTD_frame && header.windowSize > kReferenceMemory) return std::nullopt;
+        if (ZSTD_isError(ZSTD_decompressBegin(context.get()))) return std::nullopt;
+        const size_t frameStart = produced;
+        for (size_t wanted; (wanted = ZSTD_nextSrcSizeToDecompress(context.get())) != 0;) {
+            if (wanted > data.size() - at) return std::nullopt;
+            const size_t result = ZSTD_decompressContinue(context.get(), out.data() + produced, out.size() - produced,
+                                                          data.data() + at, wanted);
+            if (ZSTD_isError(result)) return std::nullopt;
+            at += wanted;
+            produced += result;
+        }
+        // A frame whose last block is empty ends without zstd 1.5.4 comparing its size.
+        if (header.frameType == ZSTD_frame && header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN &&
+            produced - frameStart != header.frameContentSize)
+            return std::nullopt;
+    }
+    return produced;
 }
 
 struct PpmdInput {

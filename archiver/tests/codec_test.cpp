@@ -193,6 +193,17 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         FailureKind expected;
     };
     const auto flipMiddle = [](Entry&, Bytes& data) { data[data.size() / 2] ^= 0x55; };
+    // A zstd frame that declares its content size and repeats one byte in a single block
+    // past the format's largest block (128 KiB): zstd 1.5.4 read it when it could decode the
+    // frame in one go, and refused it in pieces.
+    const auto rleBlockTooLarge = [](Entry& entry, Bytes& data) {
+        const uint32_t size = 199'269, block = size << 3 | 1 << 1 | 1;  // RLE, the last block
+        data = {0x28, 0xB5, 0x2F, 0xFD, 0x80, 0x50};                    // magic, 4-byte size, 1 MiB window
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(size >> 8 * i));
+        for (int i = 0; i < 3; ++i) data.push_back(static_cast<uint8_t>(block >> 8 * i));
+        data.push_back('A');
+        entry.size = size;
+    };
     const Damage damages[] = {
         // Streams with their own checks: a changed byte cannot pass.
         {"7zz-bzip2-text.txt.bin", "a byte changed (block CRC)", flipMiddle, damaged},
@@ -200,6 +211,7 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         {"zstd-text.txt.bin", "a byte changed (content checksum)", flipMiddle, damaged},
         {"7zz-bzip2-text.txt.bin", "no bzip2 signature", [](Entry&, Bytes& d) { d[0] = 'X'; }, damaged},
         {"zstd-text.txt.bin", "no zstd frame magic", [](Entry&, Bytes& d) { d[0] ^= 1; }, damaged},
+        {"zstd-text.txt.bin", "a block past the largest size", rleBlockTooLarge, damaged},
         {"7zz-xz-text.txt.bin", "no xz stream magic", [](Entry&, Bytes& d) { d[1] ^= 1; }, damaged},
         // LZMA's range coder begins with a zero byte.
         {"7zz-lzma-text.txt.bin", "range coder's first byte", [](Entry&, Bytes& d) { d[9] = 0xFF; }, damaged},
@@ -239,7 +251,8 @@ TEST_F(CodecTest, LzmaEndMarkPromisedButMissingIsRead) {
 }
 
 // Window and model sizes in the headers are requests: too large is refused before any
-// allocation, and so are settings the method does not have.
+// allocation, and so are settings the method does not have, whether the data comes whole
+// or in pieces.
 // LZMA's and PPMd's headers are read by our wrappers, which name the memory asked for;
 // liblzma's xz decoder and libzstd only say that their limit was reached.
 TEST_F(CodecTest, HeadersAskingTooMuchAreRefused) {
@@ -253,6 +266,7 @@ TEST_F(CodecTest, HeadersAskingTooMuchAreRefused) {
                                      : ownHeader            ? FailureKind::DecoderMemoryAsked
                                                             : FailureKind::DecoderMemoryLimit;
         EXPECT_EQ(KindThrownBy([&] { Decode(entry, data); }), expected);
+        EXPECT_EQ(KindThrownBy([&] { Decode(entry, data, 3, 17); }), expected);
     }
 }
 

@@ -179,6 +179,11 @@ def write_refusals():
     assert frame[4] & 0x20 == 0, 'the frame has a window descriptor'
     frame[5] = 21 << 3
     refusal('refuse-zstd-window.bin', frame, 93, 0, 9, 'memory')
+    # The same window in a frame that declares its content size, which zstd decodes in one
+    # go, window or not, when the frame and its output fit the buffers it is handed.
+    frame[4] |= 0x80
+    frame[6:6] = struct.pack('<I', 9)
+    refusal('refuse-zstd-window-sized.bin', frame, 93, 0, 9, 'memory')
     for header, what in ((0x0000, 'order 1'), (0x2005, 'restore method 2'), (0x3005, 'restore method 3')):
         ppmd = bytearray(member('7zz-ppmd-text.txt.bin'))
         struct.pack_into('<H', ppmd, 0, header)
