@@ -46,15 +46,13 @@ public:
         // Called without input too, unless a frame has just ended: output still to come
         // leaves zstd's last input byte unread, but the library may change that.
         if (in.size > 0 || !atFrameEnd_) {
-            const bool headerSeen = headerRead_;
-            ReadHeader(input);
             // zstd decodes a frame in one go when all of it and all it declares fit the
-            // buffers at hand, and then skips checks it makes when it decodes in pieces (the
-            // window's limit, a block's largest size, in 1.5.4): a frame would be read or
-            // refused by the buffers' sizes. So the call that gives zstd a frame's header
-            // gives it less room than the frame declares, and zstd decodes every frame in pieces.
-            if (!headerSeen && headerRead_ && declaredSize_ != ZSTD_CONTENTSIZE_UNKNOWN && declaredSize_ > 0)
-                out.size = static_cast<size_t>(std::min<unsigned long long>(out.size, declaredSize_ - 1));
+            // buffers at hand, and that way makes other checks than in pieces (1.5.4 lets the
+            // window past its limit and a block past its largest size, and refuses an empty
+            // compressed block it passes in pieces): a frame would be read or refused by the
+            // buffers' sizes. So the call that completes a frame's header hands zstd the
+            // header alone, and zstd decodes every frame in pieces.
+            if (const size_t rest = ReadHeader(input); rest > 0) in.size = std::min(in.size, rest);
             atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
             // zstd stops at the end of a frame, so what one call took and gave is one frame's.
             KeepHeaderBytes(input.first(in.pos));
@@ -66,7 +64,7 @@ public:
         }
         DecodeStep step{in.pos, out.pos, false};
         // The data ends where the input does, if a frame ends there too.
-        if (inputEnds && in.pos == in.size) {
+        if (inputEnds && in.pos == input.size()) {
             if (atFrameEnd_) {
                 step.finished = true;
             } else if (out.pos < out.size) {
@@ -78,18 +76,20 @@ public:
 
 private:
     // A frame's header, read before zstd decodes the frame from the bytes zstd took already
-    // and those it is offered now. Its declared content size is checked at the frame's end
-    // (CheckFrameSize): zstd 1.5.4 decoding in pieces lets a frame whose last block is
-    // empty end short of it.
-    void ReadHeader(std::span<const uint8_t> offered) {
-        if (headerRead_) return;
+    // and those it is offered now; gives how many of those are the rest of the header once
+    // they complete it, else 0. Its declared content size is checked at the frame's end
+    // (CheckFrameSize): zstd 1.5.4 decoding in pieces lets a frame whose last block is empty
+    // end short of it.
+    size_t ReadHeader(std::span<const uint8_t> offered) {
+        if (headerRead_) return 0;
         std::array<uint8_t, ZSTD_FRAMEHEADERSIZE_MAX> bytes = header_;
         const size_t count = std::min(offered.size(), bytes.size() - headerSize_);
         if (count > 0) std::memcpy(bytes.data() + headerSize_, offered.data(), count);
         ZSTD_frameHeader header{};
-        if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0) return;  // more to come, or the library's to refuse
+        if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0) return 0;  // more to come, or the library's to refuse
         headerRead_ = true;
         declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
+        return header.headerSize - headerSize_;
     }
 
     // The bytes of a header not yet whole that zstd took, for ReadHeader's next look.
