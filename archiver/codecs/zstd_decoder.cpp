@@ -17,6 +17,10 @@
 namespace tolvane::unpack {
 namespace {
 
+// Block types of a zstd frame (raw is 0, reserved 3).
+constexpr uint32_t kRepeatedByteBlock = 1;
+constexpr uint32_t kCompressedBlock = 2;
+
 // The largest window a frame may ask for: zstd counts windows in powers of two (and
 // eighths of them), so the limit rounds down to one: 1 GiB on 64-bit, 256 MiB on 32-bit.
 constexpr int kWindowLogMax = std::bit_width(kDecoderMemoryLimit) - 1;
@@ -56,6 +60,7 @@ public:
             atFrameEnd_ = Check(::ZSTD_decompressStream(context_, &out, &in)) == 0;
             // zstd stops at the end of a frame, so what one call took and gave is one frame's.
             KeepHeaderBytes(input.first(in.pos));
+            WalkBlocks(input.first(in.pos));
             frameOutput_ += out.pos;
             if (atFrameEnd_) {
                 CheckFrameSize();
@@ -89,6 +94,8 @@ private:
         if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0) return 0;  // more to come, or the library's to refuse
         headerRead_ = true;
         declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
+        walking_ = header.frameType == ZSTD_frame;
+        nextBlock_ = header.headerSize;
         return header.headerSize - headerSize_;
     }
 
@@ -98,6 +105,27 @@ private:
         const size_t count = std::min(taken.size(), header_.size() - headerSize_);
         std::memcpy(header_.data() + headerSize_, taken.data(), count);
         headerSize_ += count;
+    }
+
+    // Follows a frame's block headers through the bytes zstd took, to refuse an empty
+    // compressed block: the format has none (a compressed block holds at least the header
+    // of its literals) and 7-Zip refuses one, but zstd 1.5.4 takes it for an empty block
+    // when it decodes in pieces.
+    void WalkBlocks(std::span<const uint8_t> taken) {
+        const uint64_t start = frameTaken_;
+        frameTaken_ += taken.size();
+        while (walking_) {
+            const uint64_t wanted = nextBlock_ + blockHeaderSize_;  // where the next header byte lies
+            if (wanted >= frameTaken_) return;
+            blockHeader_[blockHeaderSize_++] = taken[static_cast<size_t>(wanted - start)];
+            if (blockHeaderSize_ < blockHeader_.size()) continue;
+            blockHeaderSize_ = 0;
+            const uint32_t header = blockHeader_[0] | blockHeader_[1] << 8 | blockHeader_[2] << 16;
+            const uint32_t type = header >> 1 & 3, size = header >> 3;
+            if (type == kCompressedBlock && size == 0) throw CodecFailure(CodecLibrary::Zstd, ZSTD_error_corruption_detected);
+            nextBlock_ += blockHeader_.size() + (type == kRepeatedByteBlock ? 1 : size);
+            walking_ = (header & 1) == 0;  // the last block's
+        }
     }
 
     void CheckFrameSize() const {
@@ -110,6 +138,10 @@ private:
         headerRead_ = false;
         declaredSize_ = ZSTD_CONTENTSIZE_UNKNOWN;
         frameOutput_ = 0;
+        frameTaken_ = 0;
+        walking_ = false;
+        nextBlock_ = 0;
+        blockHeaderSize_ = 0;
     }
 
     static size_t Check(size_t result) {
@@ -124,6 +156,11 @@ private:
     bool headerRead_ = false;
     unsigned long long declaredSize_ = ZSTD_CONTENTSIZE_UNKNOWN;
     uint64_t frameOutput_ = 0;
+    uint64_t frameTaken_ = 0;  // the current frame's bytes zstd took
+    bool walking_ = false;     // its header read, its last block not yet reached
+    uint64_t nextBlock_ = 0;   // where in the frame the next block header begins
+    std::array<uint8_t, 3> blockHeader_{};
+    size_t blockHeaderSize_ = 0;
 };
 
 }  // namespace

@@ -155,6 +155,11 @@ std::optional<size_t> Zstd(std::span<const uint8_t> data, std::span<uint8_t> out
         const size_t frameStart = produced;
         for (size_t wanted; (wanted = ZSTD_nextSrcSizeToDecompress(context.get())) != 0;) {
             if (wanted > data.size() - at) return std::nullopt;
+            // An empty compressed block is not in the format (7-Zip refuses it); zstd's steps
+            // would take it for an empty block.
+            if (ZSTD_nextInputType(context.get()) == ZSTDnit_blockHeader && wanted == 3 &&
+                (data[at] >> 1 & 3) == 2 && (data[at] | data[at + 1] << 8 | data[at + 2] << 16) >> 3 == 0)
+                return std::nullopt;
             const size_t result = ZSTD_decompressContinue(context.get(), out.data() + produced, out.size() - produced,
                                                           data.data() + at, wanted);
             if (ZSTD_isError(result)) return std::nullopt;

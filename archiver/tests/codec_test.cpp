@@ -204,6 +204,12 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         data.push_back('A');
         entry.size = size;
     };
+    // A frame of two empty blocks, the second a compressed one: a compressed block holds at
+    // least its literals' header. 7-Zip refuses it; zstd 1.5.4 passes it in pieces.
+    const auto emptyCompressedBlock = [](Entry& entry, Bytes& data) {
+        data = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x50, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00};
+        entry.size = 0;
+    };
     const Damage damages[] = {
         // Streams with their own checks: a changed byte cannot pass.
         {"7zz-bzip2-text.txt.bin", "a byte changed (block CRC)", flipMiddle, damaged},
@@ -212,6 +218,7 @@ TEST_F(CodecTest, DamagedDataIsRefused) {
         {"7zz-bzip2-text.txt.bin", "no bzip2 signature", [](Entry&, Bytes& d) { d[0] = 'X'; }, damaged},
         {"zstd-text.txt.bin", "no zstd frame magic", [](Entry&, Bytes& d) { d[0] ^= 1; }, damaged},
         {"zstd-text.txt.bin", "a block past the largest size", rleBlockTooLarge, damaged},
+        {"zstd-text.txt.bin", "an empty compressed block", emptyCompressedBlock, damaged},
         {"7zz-xz-text.txt.bin", "no xz stream magic", [](Entry&, Bytes& d) { d[1] ^= 1; }, damaged},
         // LZMA's range coder begins with a zero byte.
         {"7zz-lzma-text.txt.bin", "range coder's first byte", [](Entry&, Bytes& d) { d[9] = 0xFF; }, damaged},
