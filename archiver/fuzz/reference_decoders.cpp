@@ -140,9 +140,8 @@ std::optional<size_t> Xz(std::span<const uint8_t> data, std::span<uint8_t> out) 
 // zstd's own streaming steps, frame by frame and block by block into one contiguous output:
 // the way that makes the format's checks (decoding a whole frame in one go, zstd 1.5.4 lets
 // a block pass its largest size), with the content size checked here as well. Those steps
-// set no window limit: a frame that asks
-// for more than kReferenceMemory is left to our decoder's limits. Zip's Zstandard entry
-// holds at least one frame; an empty one is not read.
+// set no window limit: a frame that asks for more than kReferenceMemory is left to our
+// decoder's limits. Zip's Zstandard entry holds at least one frame; an empty one is not read.
 std::optional<size_t> Zstd(std::span<const uint8_t> data, std::span<uint8_t> out) {
     if (data.empty()) return std::nullopt;
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
