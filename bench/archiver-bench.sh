@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # archiver-bench.sh [BUILD_DIR] [all|deflate|methods|large]
-# Times tolvane_unpack.exe against the peer a Windows user would pick instead: 7-Zip's
+# Times tolvane_archiver.exe against the peer a Windows user would pick instead: 7-Zip's
 # console program for Windows, built from Debian's 7zip source with the same MinGW
 # toolchain as BUILD_DIR (bench/peer-7zip.sh, once) and run under the same Wine and the
 # same warm wineserver. Linux's native `7zz` is a second column: it pays none of Wine's
@@ -29,8 +29,8 @@ which=${2:-all}
 if [ ! -f "$build/build.ninja" ]; then
   cmake --preset "$(basename "$build")" >/dev/null
 fi
-cmake --build "$build" --target tolvane_unpack >/dev/null
-exe=$(cd "$build/bin" && pwd)/tolvane_unpack.exe
+cmake --build "$build" --target tolvane_archiver >/dev/null
+exe=$(cd "$build/bin" && pwd)/tolvane_archiver.exe
 peer=$(bash bench/peer-7zip.sh "$build")
 kept=$(cd "$build" && pwd)/archiver-bench-failures
 

@@ -13,8 +13,8 @@ cd "$here"
 build=${1:-build/$(bash scripts/pick-preset.sh)}
 shift || true
 cases=${*:-aes aes-large}
-cmake --build "$build" --target tolvane_unpack >/dev/null
-exe=$(cd "$build/bin" && pwd)/tolvane_unpack.exe
+cmake --build "$build" --target tolvane_archiver >/dev/null
+exe=$(cd "$build/bin" && pwd)/tolvane_archiver.exe
 peer=$(bash bench/peer-7zip.sh "$build")
 
 scratch=$(mktemp -d /tmp/tolvane-archiver-profile.XXXXXX)

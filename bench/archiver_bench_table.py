@@ -56,7 +56,7 @@ def main():
     for label, tag, tool in anchors:
         if f'ours_{tag}' in times:
             ours, theirs = times[f'ours_{tag}'], times[f'{tool}_{tag}']
-            print(f'{label}: tolvane_unpack {cell(ours)}, {tool} {cell(theirs)}, ratio {ratio(ours, theirs)}')
+            print(f'{label}: ours {cell(ours)}, {tool} {cell(theirs)}, ratio {ratio(ours, theirs)}')
     if any(figure[2] for figure in times.values()):
         print('Some runs FAILED: see their messages above.')
         sys.exit(1)

@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 preset=${RUN_BENCH_PRESET:-$(bash scripts/pick-preset.sh)}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target Tolvane tolvane_unpack drive_tolvane >/dev/null
+cmake --build --preset "$preset" --target Tolvane tolvane_archiver drive_tolvane >/dev/null
 build="$root/build/$preset"
 exec bash scripts/wine-session.sh "$build" bash -c '
 set -euo pipefail
@@ -55,7 +55,7 @@ PY
 
 winzip="$WINEPREFIX/drive_c/Program Files/WinZip"
 mkdir -p "$winzip"
-cp "$build/bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
+cp "$build/bin/tolvane_archiver.exe" "$winzip/WINZIP32.EXE"
 win() { printf "Z:%s" "${1//\//\\}"; }
 settings="HKCU\\Software\\Tolvane\\TForm1"
 setting() { "$TOLVANE_WINE" reg add "$settings" /v "$1" /d "$2" /f >/dev/null 2>&1; }

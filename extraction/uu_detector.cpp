@@ -14,13 +14,13 @@ using uu::kLineFeed;
 
 // The rule of archiver/uu/begin_line.h, checked byte by byte as the pieces stream past:
 // the archiver decodes exactly the lines found here.
-constexpr std::size_t kBeginPrefixLength = uu::kBeginLineCheckedBytes;
-constexpr std::size_t kBeginLineLength = uu::kShortestBeginLine;
+constexpr std::size_t kBeginPrefixLength = archiver::uu::kBeginLineCheckedBytes;
+constexpr std::size_t kBeginLineLength = archiver::uu::kShortestBeginLine;
 
 // The quiet blocks' summary looks for 'b' alone where a piece starts.
 constexpr bool OnlyLetterBStartsABeginLine() {
     for (unsigned b = 0; b < 256; ++b)
-        if (uu::FitsBeginLineAt(0, static_cast<unsigned char>(b)) != (b == 'b')) return false;
+        if (archiver::uu::FitsBeginLineAt(0, static_cast<unsigned char>(b)) != (b == 'b')) return false;
     return true;
 }
 static_assert(OnlyLetterBStartsABeginLine());
@@ -279,7 +279,8 @@ void BeginLineScanner::TakeByte(unsigned char byte) {
 }
 
 void BeginLineScanner::AddToPiece(unsigned char byte) {
-    if (piece_.length < kBeginPrefixLength && !uu::FitsBeginLineAt(piece_.length, byte)) piece_.prefixOk = false;
+    if (piece_.length < kBeginPrefixLength && !archiver::uu::FitsBeginLineAt(piece_.length, byte))
+        piece_.prefixOk = false;
     if (piece_.length < kBeginLineLength) ++piece_.length;
     if (piece_.prefixOk && piece_.length == kBeginLineLength) {
         if (line_.inFirstPiece)

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         fed += piece;
         if (!more) break;
     }
-    tolvane::fuzz::Check(scanner.Finish() == tolvane::uu::ModelIsUuencoded(text, lead),
+    tolvane::archiver::fuzz::Check(scanner.Finish() == tolvane::uu::ModelIsUuencoded(text, lead),
                          "the scanner and the model disagree on a begin line");
     return 0;
 }

@@ -26,7 +26,7 @@ cmake --build --preset "$preset" --target "${targets[@]}"
 bash scripts/wine-prefix.sh "$build"
 winzip="$WINEPREFIX/drive_c/Program Files/WinZip"
 mkdir -p "$winzip"
-cp "$build/bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
+cp "$build/bin/tolvane_archiver.exe" "$winzip/WINZIP32.EXE"
 
 if [ -n "$interactive" ]; then
   echo "run.sh: starting Tolvane on $DISPLAY"

@@ -1,29 +1,30 @@
-# Sourced. start_private_xvfb: an Xvfb of our own on the first free display from :90, for
-# tests and runs on a machine without a display; exports DISPLAY. Its output goes to
-# /dev/null: a server holding the caller's pipe open would keep CI waiting.
-# stop_private_xvfb (in the caller's EXIT trap) stops it.
+# Sourced. start_private_xvfb: an Xvfb of our own on a display it finds free itself, for
+# tests and runs on a machine without a display; exports DISPLAY. Xvfb picks the display
+# (-displayfd: it takes the first number whose lock it can make and writes it to the
+# file), so two started at the same moment never both take one, as they could when the
+# caller chose a free-looking number and a server that lost the race left the caller the
+# winner's display. Its output goes to /dev/null: a server holding the caller's pipe open
+# would keep CI waiting. stop_private_xvfb (in the caller's EXIT trap) stops it.
 xvfb_pid=
 start_private_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    # Ready when its socket is there, within 10 s. One that ended at once lost the display to
-    # another starting at the same moment: the next one is tried.
-    for _ in $(seq 200); do
-      if [ -e "/tmp/.X11-unix/X$n" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || { xvfb_pid=; continue 2; }
-      sleep 0.05
-    done
-    echo "xvfb: FAILED: Xvfb :$n did not start within 10 s" >&2
-    stop_private_xvfb
-    return 1
+  local number_file n
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  # Ready once it has written its display's number, within 10 s.
+  for _ in $(seq 200); do
+    n=$(tr -dc '0-9' <"$number_file")
+    if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ]; then
+      rm -f "$number_file"
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "xvfb: FAILED: no display from :90 to :140 could be had" >&2
+  rm -f "$number_file"
+  echo "xvfb: FAILED: Xvfb did not start within 10 s" >&2
+  stop_private_xvfb
   return 1
 }
 stop_private_xvfb() {

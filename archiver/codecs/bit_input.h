@@ -8,7 +8,7 @@
 #include <cstring>
 #include <span>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 // Thrown inside a step when the input of this call runs out mid-way: the decoder goes
 // Back() to the step's mark and takes the step again once more input has come.
@@ -89,4 +89,4 @@ private:
     unsigned bitCount_ = 0;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

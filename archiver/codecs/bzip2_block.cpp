@@ -6,7 +6,7 @@
 
 #include "archiver/codecs/bzip2_random.h"
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 namespace {
 
 constexpr unsigned kMinGroups = 2;
@@ -489,4 +489,4 @@ void BlockDecoder::Unsort(std::span<BlockDecoder* const> decoders, std::span<Sor
         if (blocks[i]->randomised) Derandomise(blocks[i]->bytes);
 }
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 
 // The 48-bit signatures before each block and at the stream's end (digits of pi and of its
 // square root). Only the stream's 4-byte header is aligned to bytes; everything after it,
@@ -72,4 +72,4 @@ private:
     uint32_t origin_ = 0;
 };
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

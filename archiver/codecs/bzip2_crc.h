@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 
 namespace detail {
 
@@ -45,4 +45,4 @@ inline uint32_t CrcUpdate(uint32_t crc, const uint8_t* data, size_t count) {
     return crc;
 }
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

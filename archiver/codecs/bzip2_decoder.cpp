@@ -5,7 +5,7 @@
 #include "archiver/codecs/bzip2_stream.h"
 #include "archiver/codecs/codec_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // The stream decoder is portable and words nothing: its statuses become our failures here,
@@ -38,4 +38,4 @@ private:
 
 std::unique_ptr<Decoder> MakeBzip2Decoder() { return std::make_unique<Bzip2Decoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

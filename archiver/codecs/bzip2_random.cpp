@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 
 // The numbers are the format's: the encoders of the 0.9 series drew from this table to
 // randomise a block, and every decoder holds the same one to undo it.
@@ -52,4 +52,4 @@ void Derandomise(std::span<uint8_t> bytes) {
     }
 }
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

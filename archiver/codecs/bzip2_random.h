@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 
 // The gaps between flipped bytes.
 extern const std::array<uint16_t, 512> kRandomGaps;
@@ -16,4 +16,4 @@ extern const std::array<uint16_t, 512> kRandomGaps;
 // before the run-length step.
 void Derandomise(std::span<uint8_t> bytes);
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

@@ -8,10 +8,10 @@
 #include <new>
 #include <vector>
 
+#include "archiver/base/helper_pool.h"
 #include "archiver/codecs/bzip2_crc.h"
-#include "archiver/unpack/helper_pool.h"
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 namespace {
 
 constexpr uint64_t kSignatureMask = (uint64_t{1} << kSignatureBits) - 1;
@@ -257,7 +257,8 @@ void StreamDecoder::AddPart(Job& job, uint64_t bit, unsigned index) const {
     const uint64_t cap = part.firstByte + kLongestBlock;
     part.dataEnd = std::min(EndByte(), cap);
     part.capped = part.dataEnd == cap;
-    part.data = {window_->bytes.get() + (part.firstByte - windowStart_), static_cast<size_t>(part.dataEnd - part.firstByte)};
+    part.data = {window_->bytes.get() + (part.firstByte - windowStart_),
+                 static_cast<size_t>(part.dataEnd - part.firstByte)};
     part.bit = static_cast<unsigned>(bit % 8);
     job.partCount = index + 1;
 }
@@ -517,4 +518,4 @@ StreamStep StreamDecoder::Decode(std::span<const uint8_t> input, bool inputEnds,
     }
 }
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

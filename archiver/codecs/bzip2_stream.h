@@ -20,11 +20,11 @@
 
 #include "archiver/codecs/bzip2_block.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 class HelperPool;
-}
+}  // namespace tolvane::archiver
 
-namespace tolvane::unpack::bzip2 {
+namespace tolvane::archiver::codecs::bzip2 {
 
 enum class StreamStatus { Going, Finished, Damaged, EndsEarly };
 
@@ -114,4 +114,4 @@ private:
     uint32_t crc_ = 0;
 };
 
-}  // namespace tolvane::unpack::bzip2
+}  // namespace tolvane::archiver::codecs::bzip2

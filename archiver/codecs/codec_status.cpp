@@ -4,8 +4,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 enum class Meaning { Damaged, NoMemory, TooMuchMemory, BadSettings, Bug };
@@ -70,4 +69,4 @@ UnpackError CodecMemoryRefused(uint64_t bytes) {
     return UnpackError({.kind = FailureKind::DecoderMemoryAsked, .number = bytes});
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

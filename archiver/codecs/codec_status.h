@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 enum class CodecLibrary { Lzma, Zstd, Ppmd };
 
@@ -34,4 +34,4 @@ UnpackError CodecBadSettings();
 // The entry asks for more memory than kDecoderMemoryLimit; bytes is what it asks for.
 UnpackError CodecMemoryRefused(uint64_t bytes);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <span>
 
-namespace tolvane::unpack {
+#include "archiver/base/unpack_error.h"
 
+namespace tolvane::archiver {
 class HelperPool;
+}  // namespace tolvane::archiver
+
+namespace tolvane::archiver::codecs {
 
 // What a decoder may need to know of the entry beyond its data. The method table
 // (methods.cpp) makes it from the entry's header: no decoder reads zip's flag bits.
@@ -39,7 +43,21 @@ public:
     // Decodes from input into output as far as either allows and says how far it got.
     // inputEnds: nothing follows input. Throws UnpackError for damaged data, and for data
     // that ends before the stream does (inputEnds, all input taken, no output room unused).
+    // A step that takes nothing and gives nothing asks for more input (the stall rule).
     virtual DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) = 0;
 };
 
-}  // namespace tolvane::unpack
+// The stall rule, which every caller of Decode keeps (decode_loop.h is the one that does):
+// a step that takes no input and gives no output, the stream not finished, means the
+// decoder needs more input than it was offered before it can go on. The caller offers the
+// bytes not yet taken again, with more after them. When it has nothing more to offer, the
+// data is refused:
+//   - the input has ended: EndsEarly when every byte was taken, else Damaged (the decoder
+//     will not take what is left);
+//   - the caller's input buffer is full of bytes not taken: Damaged (no stream of any
+//     method needs that much at once).
+inline FailureKind StallFailure(bool inputEnded, size_t bytesLeft) {
+    return inputEnded && bytesLeft == 0 ? FailureKind::EndsEarly : FailureKind::Damaged;
+}
+
+}  // namespace tolvane::archiver::codecs

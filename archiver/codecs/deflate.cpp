@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // zlib takes its counts as 32-bit numbers.
@@ -51,4 +51,4 @@ private:
 
 std::unique_ptr<Decoder> MakeDeflateDecoder() { return std::make_unique<DeflateDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

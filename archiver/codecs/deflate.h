@@ -5,8 +5,8 @@
 
 #include "archiver/codecs/decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 std::unique_ptr<Decoder> MakeDeflateDecoder();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 constexpr size_t kWindow = 1 << 16;
@@ -199,7 +199,8 @@ private:
         const unsigned distanceCount = TakeBits(5) + 1;
         const unsigned codeLengthCount = TakeBits(4) + 4;
         std::array<uint8_t, 19> codeLengthLengths{};
-        for (unsigned i = 0; i < codeLengthCount; ++i) codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
+        for (unsigned i = 0; i < codeLengthCount; ++i)
+            codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
         if (!codeLengths_.Build(codeLengthLengths, 7)) throw UnpackError(FailureKind::Damaged);
 
         std::array<uint8_t, kLiteralCodes + kDistanceCodes> lengths{};
@@ -317,4 +318,4 @@ private:
 
 std::unique_ptr<Decoder> MakeDeflate64Decoder() { return std::make_unique<Deflate64Decoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

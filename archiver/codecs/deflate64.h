@@ -8,8 +8,8 @@
 
 #include "archiver/codecs/decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 std::unique_ptr<Decoder> MakeDeflate64Decoder();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 unsigned Reversed(unsigned code, unsigned length) {
@@ -30,7 +30,8 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits)
     }
     // Canonical codes: by length, then by symbol.
     std::array<unsigned, kMaxCodeLength + 2> next{};
-    for (unsigned length = 1; length <= kMaxCodeLength; ++length) next[length + 1] = (next[length] + count[length]) << 1;
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+        next[length + 1] = (next[length] + count[length]) << 1;
 
     primaryBits_ = std::min(primaryBits, std::max(longest_, 1u));
     primaryMask_ = (uint64_t{1} << primaryBits_) - 1;
@@ -63,4 +64,4 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, unsigned primaryBits)
     return true;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 class HuffmanTable {
 public:
@@ -46,4 +46,4 @@ private:
     unsigned longest_ = 0;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/codecs/bit_input.h"
 #include "archiver/codecs/huffman_table.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 constexpr size_t kWindow = 1 << 13;  // the larger of the two
@@ -44,15 +44,18 @@ public:
             BitInput::Mark start = input_.Here();
             while (produced_ < size_ && out < output.size()) {
                 if (copyLeft_ > 0) {
-                    const size_t count = static_cast<size_t>(std::min<uint64_t>({copyLeft_, output.size() - out, size_ - produced_}));
-                    for (size_t i = 0; i < count; ++i) Put(window_[(produced_ - copyDistance_) & (kWindow - 1)], output[out++]);
+                    const size_t count =
+                        static_cast<size_t>(std::min<uint64_t>({copyLeft_, output.size() - out, size_ - produced_}));
+                    for (size_t i = 0; i < count; ++i)
+                        Put(window_[(produced_ - copyDistance_) & (kWindow - 1)], output[out++]);
                     copyLeft_ -= count;
                     continue;
                 }
                 start = input_.Here();
                 try {
                     if (TakeBits(1)) {
-                        const auto literal = static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8));
+                        const auto literal =
+                            static_cast<uint8_t>(hasLiteralTree_ ? TakeSymbol(literals_) : TakeBits(8));
                         Put(literal, output[out++]);
                         continue;
                     }
@@ -146,4 +149,4 @@ private:
 
 std::unique_ptr<Decoder> MakeImplodeDecoder() { return std::make_unique<ImplodeDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

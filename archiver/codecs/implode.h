@@ -7,8 +7,8 @@
 
 #include "archiver/codecs/decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 std::unique_ptr<Decoder> MakeImplodeDecoder();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

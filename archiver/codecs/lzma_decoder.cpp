@@ -8,7 +8,7 @@
 
 #include "archiver/codecs/codec_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // Zip's LZMA header: the LZMA SDK's version (2 bytes, not checked), the size of the
@@ -117,4 +117,4 @@ private:
 
 std::unique_ptr<Decoder> MakeLzmaDecoder() { return std::make_unique<LzmaDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

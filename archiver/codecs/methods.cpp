@@ -13,7 +13,7 @@
 #include "archiver/codecs/xz_decoder.h"
 #include "archiver/codecs/zstd_decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // One row per method the zip format numbers, sorted by number; those the archiver does not
@@ -63,4 +63,4 @@ std::wstring_view MethodName(uint16_t number) {
     return method ? method->name : std::wstring_view();
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -8,7 +8,7 @@
 
 #include "archiver/codecs/decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 // Which of an entry's general-purpose flag bits carry a decoder setting for the method.
 struct MethodFlags {
@@ -39,4 +39,4 @@ const Method* FindMethod(uint16_t number);
 // a number no method has.
 std::wstring_view MethodName(uint16_t number);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -9,7 +9,7 @@
 
 #include "archiver/codecs/codec_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // Zip's PPMd header, 16 bits little-endian: model order - 1 (bits 0-3), memory size in
@@ -144,4 +144,4 @@ private:
 
 std::unique_ptr<Decoder> MakePpmdDecoder() { return std::make_unique<PpmdDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

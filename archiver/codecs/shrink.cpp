@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 constexpr unsigned kMaxBits = 13;
@@ -151,4 +151,4 @@ private:
 
 std::unique_ptr<Decoder> MakeShrinkDecoder() { return std::make_unique<ShrinkDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -6,8 +6,8 @@
 
 #include "archiver/codecs/decoder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 
 std::unique_ptr<Decoder> MakeShrinkDecoder();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

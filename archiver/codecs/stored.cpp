@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // Stored data has no end mark: it ends at the declared size, and the bytes the archive
@@ -43,4 +43,4 @@ private:
 
 std::unique_ptr<Decoder> MakeStoredDecoder() { return std::make_unique<StoredDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -4,7 +4,7 @@
 
 #include "archiver/codecs/codec_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // An entry's data is one .xz stream or several back to back (with stream padding
@@ -56,4 +56,4 @@ private:
 
 std::unique_ptr<Decoder> MakeXzDecoder() { return std::make_unique<XzDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -14,7 +14,7 @@
 
 #include "archiver/codecs/codec_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::codecs {
 namespace {
 
 // Block types of a zstd frame (raw is 0, reserved 3).
@@ -91,7 +91,8 @@ private:
         const size_t count = std::min(offered.size(), bytes.size() - headerSize_);
         if (count > 0) std::memcpy(bytes.data() + headerSize_, offered.data(), count);
         ZSTD_frameHeader header{};
-        if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0) return 0;  // more to come, or the library's to refuse
+        if (::ZSTD_getFrameHeader(&header, bytes.data(), headerSize_ + count) != 0)
+            return 0;  // more to come, or the library's to refuse
         headerRead_ = true;
         declaredSize_ = header.frameType == ZSTD_frame ? header.frameContentSize : ZSTD_CONTENTSIZE_UNKNOWN;
         walking_ = header.frameType == ZSTD_frame;
@@ -122,7 +123,8 @@ private:
             blockHeaderSize_ = 0;
             const uint32_t header = blockHeader_[0] | blockHeader_[1] << 8 | blockHeader_[2] << 16;
             const uint32_t type = header >> 1 & 3, size = header >> 3;
-            if (type == kCompressedBlock && size == 0) throw CodecFailure(CodecLibrary::Zstd, ZSTD_error_corruption_detected);
+            if (type == kCompressedBlock && size == 0)
+                throw CodecFailure(CodecLibrary::Zstd, ZSTD_error_corruption_detected);
             nextBlock_ += blockHeader_.size() + (type == kRepeatedByteBlock ? 1 : size);
             walking_ = (header & 1) == 0;  // the last block's
         }
@@ -167,4 +169,4 @@ private:
 
 std::unique_ptr<Decoder> MakeZstdDecoder() { return std::make_unique<ZstdDecoder>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::codecs

@@ -5,7 +5,7 @@
 
 #include "archiver/crypto/cng_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 AesCbcDecryptor::AesCbcDecryptor(std::span<const uint8_t> key, std::span<const uint8_t, kBlock> iv)
     : aes_(MakeAesKey(key, BCRYPT_CHAIN_MODE_CBC)) {
@@ -31,4 +31,4 @@ void AesCbcDecryptor::Decrypt(uint8_t* data, size_t count) {
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -8,7 +8,7 @@
 
 #include "archiver/crypto/aes_key.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class AesCbcDecryptor {
 public:
@@ -27,4 +27,4 @@ private:
     uint8_t chain_[kBlock];  // the ciphertext block before the next one to decrypt
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/cng_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 // Wine's ntdll exports wine_get_version; Windows's does not.
@@ -87,4 +87,4 @@ void WinZipAesCtr::Apply(uint8_t* data, size_t count) {
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

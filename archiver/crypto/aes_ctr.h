@@ -19,7 +19,7 @@
 
 #include "archiver/crypto/aes_key.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class WinZipAesCtr {
 public:
@@ -63,4 +63,4 @@ private:
     uint8_t chainLast_[kBlock] = {};
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -4,7 +4,7 @@
 
 #include "archiver/crypto/cng_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 AesKey MakeAesKey(std::span<const uint8_t> key, const wchar_t* chainingMode) {
     if (key.size() != 16 && key.size() != 24 && key.size() != 32) throw UnpackError(FailureKind::AesKeyLength);
@@ -25,4 +25,4 @@ AesKey MakeAesKey(std::span<const uint8_t> key, const wchar_t* chainingMode) {
     return made;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

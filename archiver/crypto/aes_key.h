@@ -10,7 +10,7 @@
 
 #include "archiver/crypto/cng_handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 struct AesKey {
     BcryptAlgorithm algorithm;
@@ -21,4 +21,4 @@ struct AesKey {
 // UnpackError when the length is wrong or CNG refuses.
 AesKey MakeAesKey(std::span<const uint8_t> key, const wchar_t* chainingMode);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

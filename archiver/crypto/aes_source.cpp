@@ -4,11 +4,11 @@
 #include <cstring>
 #include <span>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/pbkdf2.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 constexpr uint32_t kIterations = 1000;
@@ -91,4 +91,4 @@ void AesSource::CheckEnd() {
     entry_.CheckEnd();
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/byte_source.h"
+#include "archiver/base/byte_source.h"
 #include "archiver/crypto/aes_ctr.h"
 #include "archiver/crypto/hmac_sha1.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class AesSource final : public ByteSource {
 public:
@@ -50,4 +50,4 @@ private:
     bool entryEnded_ = false;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

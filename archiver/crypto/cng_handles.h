@@ -6,7 +6,7 @@
 
 #include "common/handles.h"
 
-namespace tolvane {
+namespace tolvane::archiver::crypto {
 
 // Algorithm providers (BCryptOpenAlgorithmProvider).
 struct BcryptAlgorithmTraits {
@@ -15,7 +15,7 @@ struct BcryptAlgorithmTraits {
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::BCryptCloseAlgorithmProvider(h, 0); }
 };
-using BcryptAlgorithm = UniqueHandle<BcryptAlgorithmTraits>;
+using BcryptAlgorithm = tolvane::UniqueHandle<BcryptAlgorithmTraits>;
 
 struct BcryptKeyTraits {
     using Handle = BCRYPT_KEY_HANDLE;
@@ -23,7 +23,7 @@ struct BcryptKeyTraits {
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::BCryptDestroyKey(h); }
 };
-using BcryptKey = UniqueHandle<BcryptKeyTraits>;
+using BcryptKey = tolvane::UniqueHandle<BcryptKeyTraits>;
 
 struct BcryptHashTraits {
     using Handle = BCRYPT_HASH_HANDLE;
@@ -31,6 +31,6 @@ struct BcryptHashTraits {
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::BCryptDestroyHash(h); }
 };
-using BcryptHash = UniqueHandle<BcryptHashTraits>;
+using BcryptHash = tolvane::UniqueHandle<BcryptHashTraits>;
 
-}  // namespace tolvane
+}  // namespace tolvane::archiver::crypto

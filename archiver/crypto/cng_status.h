@@ -5,13 +5,13 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 // kind: which call failed (one of the Cng kinds).
 inline void CheckCng(NTSTATUS status, FailureKind kind) {
     if (!BCRYPT_SUCCESS(status)) throw UnpackError({.kind = kind, .code = status});
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

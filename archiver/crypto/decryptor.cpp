@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/crypto/aes_source.h"
 #include "archiver/crypto/strong_source.h"
 #include "archiver/crypto/zip_crypto_source.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 std::string Encoded(const std::wstring& text, UINT codePage) {
@@ -64,4 +64,4 @@ std::vector<std::string> PasswordEncodings(const std::wstring& password) {
     return encodings;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/byte_source.h"
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/byte_source.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 enum class Cipher {
     ZipCrypto,  // the traditional PKWARE cipher
@@ -63,4 +63,4 @@ void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count);
 // encryption), each once.
 std::vector<std::string> PasswordEncodings(const std::wstring& password);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -2,7 +2,7 @@
 // reads its header through this on the host build too.
 #include "archiver/crypto/decryptor.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count) {
     for (size_t done = 0; done < count;) {
@@ -12,4 +12,4 @@ void ReadEncryptionHeader(ByteSource& entry, uint8_t* buffer, size_t count) {
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

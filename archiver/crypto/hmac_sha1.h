@@ -6,7 +6,7 @@
 
 #include "archiver/crypto/sha1.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class HmacSha1 final : public Sha1 {
 public:
@@ -14,4 +14,4 @@ public:
     explicit HmacSha1(std::span<const uint8_t> key) : Sha1(Keyed{}, key) {}
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

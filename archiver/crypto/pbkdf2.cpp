@@ -4,7 +4,7 @@
 
 #include "archiver/crypto/cng_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 // An empty password is a valid HMAC key; CNG still wants a pointer for it.
@@ -46,7 +46,8 @@ Pbkdf2Sha1::Block Pbkdf2Sha1::Code(std::span<const uint8_t> first, std::span<con
         HashInto(keyed_.get(), first);
         HashInto(keyed_.get(), second);
         // Finishing leaves the object keyed and empty again.
-        CheckCng(::BCryptFinishHash(keyed_.get(), code.data(), static_cast<ULONG>(code.size()), 0), FailureKind::CngHash);
+        CheckCng(::BCryptFinishHash(keyed_.get(), code.data(), static_cast<ULONG>(code.size()), 0),
+                 FailureKind::CngHash);
         return code;
     }
     // No object buffer: CNG allocates the copy itself (Windows 7 and later, Wine).
@@ -84,4 +85,4 @@ std::vector<uint8_t> Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span
     return derived;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -20,7 +20,7 @@
 
 #include "archiver/crypto/cng_handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class Pbkdf2Sha1 {
 public:
@@ -59,4 +59,4 @@ std::vector<uint8_t> Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span
                                     uint32_t iterations, size_t length,
                                     Pbkdf2Sha1::Rounds rounds = Pbkdf2Sha1::Rounds::InTheKeyedObject);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

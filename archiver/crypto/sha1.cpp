@@ -4,7 +4,7 @@
 
 #include "archiver/crypto/cng_status.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 // A null object buffer: CNG allocates the hash object itself (Windows 7 and later, Wine).
@@ -50,4 +50,4 @@ std::array<uint8_t, Sha1::kSize> Sha1::Finish() {
     return digest;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -9,7 +9,7 @@
 
 #include "archiver/crypto/cng_handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class Sha1 {
 public:
@@ -34,4 +34,4 @@ private:
     BcryptHash hash_;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

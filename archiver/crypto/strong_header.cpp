@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/crypto/decryptor.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 constexpr uint16_t kFormat = 3;
@@ -111,4 +111,4 @@ StrongHeader ReadStrongHeader(ByteSource& entry, uint32_t crc, uint64_t size) {
     return header;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

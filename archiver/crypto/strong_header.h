@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "archiver/unpack/byte_source.h"
+#include "archiver/base/byte_source.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 // The encryption flag bit of PKWARE's strong encryption, beside bit 0.
 constexpr uint16_t kStrongEncryptionFlag = 0x0040;
@@ -39,4 +39,4 @@ struct StrongHeader {
 // or damaged, or asks for what is not read: certificates, or a cipher other than AES.
 StrongHeader ReadStrongHeader(ByteSource& entry, uint32_t crc, uint64_t size);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

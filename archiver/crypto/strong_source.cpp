@@ -9,9 +9,8 @@
 #include "archiver/crypto/decryptor.h"
 #include "archiver/crypto/sha1.h"
 #include "archiver/crypto/strong_header.h"
-#include "archiver/unpack/failure_text.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
@@ -109,4 +108,4 @@ void StrongSource::CheckEnd() {
     entry_.CheckEnd();
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

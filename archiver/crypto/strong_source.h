@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "archiver/base/byte_source.h"
 #include "archiver/crypto/aes_cbc.h"
-#include "archiver/unpack/byte_source.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class StrongSource final : public ByteSource {
 public:
@@ -43,4 +43,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 uint32_t CrcStep(uint32_t crc, uint8_t byte) {
@@ -46,4 +46,4 @@ uint8_t ZipCryptoCheckByte(uint16_t flags, uint32_t crc, uint16_t dosTime) {
     return (flags & 0x0008) ? static_cast<uint8_t>(dosTime >> 8) : static_cast<uint8_t>(crc >> 24);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

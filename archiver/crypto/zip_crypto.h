@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class ZipCryptoKeys {
 public:
@@ -28,4 +28,4 @@ private:
 // time's when flag bit 3 says the CRC comes after the data.
 uint8_t ZipCryptoCheckByte(uint16_t flags, uint32_t crc, uint16_t dosTime);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

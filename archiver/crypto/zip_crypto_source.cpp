@@ -4,7 +4,7 @@
 
 #include "archiver/crypto/decryptor.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 namespace {
 
 std::span<const uint8_t> Bytes(const std::string& text) {
@@ -27,4 +27,4 @@ size_t ZipCryptoSource::Read(uint8_t* buffer, size_t count) {
     return got;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

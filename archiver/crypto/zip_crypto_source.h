@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "archiver/unpack/byte_source.h"
+#include "archiver/base/byte_source.h"
 #include "archiver/crypto/zip_crypto.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::crypto {
 
 class ZipCryptoSource final : public ByteSource {
 public:
@@ -15,6 +15,7 @@ public:
     ZipCryptoSource(ByteSource& entry, const std::string& password, uint8_t checkByte);
 
     size_t Read(uint8_t* buffer, size_t count) override;
+    bool Ended() const override { return entry_.Ended(); }
     void CheckEnd() override { entry_.CheckEnd(); }
 
 private:
@@ -22,4 +23,4 @@ private:
     ZipCryptoKeys keys_;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::crypto

@@ -3,10 +3,11 @@
 //
 //   flags (2 bytes), declared size (4), CRC-32 of the original (4), feeding seed (2), data
 //
-// all little-endian, as zip stores its numbers. The data is decoded twice: once handed
-// over whole with room for all of the entry, then again by the same decoder object (as a
-// worker thread reuses it from entry to entry) in pieces and rooms of sizes drawn from the
-// seed, with helper threads to hand work to (bzip2's blocks). Both runs must end alike with
+// all little-endian, as zip stores its numbers. The data is decoded twice through the
+// archiver's own loop: once handed over whole with room for all of the entry, then again by
+// the same decoder object (as a worker thread reuses it from entry to entry) in reads of
+// sizes drawn from the seed into a writer buffer of a size drawn, with helper threads to
+// hand work to (bzip2's blocks). Both runs must end alike with
 // the same bytes, and where the method has a reference decoder a stream the reference reads
 // whole must give the reference's bytes. Our bzip2 decoder keeps every check of libbz2,
 // which it replaced, so there the reverse holds too: what libbz2 refuses, it refuses.
@@ -25,18 +26,17 @@
 #include <string_view>
 #include <vector>
 
+#include "archiver/base/helper_pool.h"
+#include "archiver/base/unpack_error.h"
+#include "archiver/codecs/checked_writer.h"
+#include "archiver/codecs/decode_loop.h"
 #include "archiver/codecs/methods.h"
 #include "archiver/fuzz/fuzz_check.h"
+#include "archiver/fuzz/memory_io.h"
 #include "archiver/fuzz/reference_decoders.h"
-#include "archiver/unpack/helper_pool.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 namespace {
-
-using unpack::DecodeStep;
-using unpack::Decoder;
-using unpack::DecoderSetup;
 
 // The largest entry the target decodes, so a run stays quick; larger declared sizes wrap.
 constexpr uint64_t kLargestEntry = 1u << 18;
@@ -51,9 +51,9 @@ constexpr size_t kHeaderSize = 12;
 
 // Helpers for the run in pieces, more than this machine may have processors, so that work
 // goes to them while this thread (counted as an entry worker) decodes too.
-unpack::HelperPool& Helpers() {
-    static unpack::HelperPool helpers(4);
-    static const unpack::HelperPool::Busy busy(helpers);
+archiver::HelperPool& Helpers() {
+    static archiver::HelperPool helpers(4);
+    static const archiver::HelperPool::Busy busy(helpers);
     return helpers;
 }
 
@@ -89,49 +89,35 @@ private:
     uint32_t state_;
 };
 
-// Drives the decoder as the archiver's entry loop does: output never past the declared
-// size plus one byte (the writer's room), more input offered while the decoder takes
-// none, and a decoder that stops making progress with nothing left to give is refused.
-Outcome Run(Decoder& decoder, const DecoderSetup& setup, std::span<const uint8_t> data, Sizes* sizes) {
+// Drives the decoder through the archiver's own loop (codecs/decode_loop.h): reads of the
+// input in pieces of the sizes drawn (all of it at once for the whole run), a writer whose
+// buffer holds the declared size plus one byte (the whole run) or a size drawn, output
+// never past the declared size plus one byte, and the loop's stall rule.
+Outcome Run(codecs::Decoder& decoder, const codecs::DecoderSetup& setup, std::span<const uint8_t> data, Sizes* sizes) {
     decoder.Start(setup);
-    Outcome outcome;
-    size_t at = 0;
-    size_t offered = sizes ? sizes->Next() : data.size();
-    for (;;) {
-        const size_t count = std::min(offered, data.size() - at);
-        const bool ends = at + count == data.size();
-        const uint64_t left = setup.uncompressedSize + 1 - outcome.bytes.size();
-        const std::span<uint8_t> room = Scratch().first(static_cast<size_t>(std::min<uint64_t>(left, sizes ? sizes->Next() : left)));
-        const DecodeStep step = decoder.Decode(data.subspan(at, count), ends, room);
-        Check(step.consumed <= count && step.produced <= room.size(), "a decoder overran what it was given");
-        at += step.consumed;
-        outcome.bytes.append(reinterpret_cast<const char*>(room.data()), step.produced);
-        // Past the declared size the writer refuses the entry, whether the stream ended there or not.
-        if (outcome.bytes.size() > setup.uncompressedSize) return outcome;
-        if (step.finished) {
-            outcome.finished = true;
-            return outcome;
-        }
-        if (step.consumed == 0 && step.produced == 0) {
-            if (ends) return outcome;  // refused, as the entry loop refuses it
-            offered += sizes ? sizes->Next() : data.size();
-        } else if (!ends) {
-            offered = sizes ? sizes->Next() : data.size();
-        }
-        // Once told the input ends, a decoder is given all the rest with every call, as the
-        // entry loop gives it (liblzma insists on it).
-    }
+    PieceSource source(data, [&](uint64_t) { return sizes ? sizes->Next() : data.size(); });
+    static MemorySink sink;
+    sink.Clear();
+    const size_t whole = static_cast<size_t>(setup.uncompressedSize) + 1;
+    codecs::CheckedWriter out(sink, Scratch().first(sizes ? std::min(sizes->Next(), whole) : whole),
+                              setup.uncompressedSize);
+    static std::vector<uint8_t> inputBuffer;
+    inputBuffer.resize(std::max(inputBuffer.size(), data.size() + 1));
+    codecs::DecodeStream(source, decoder, inputBuffer, out);
+    out.Flush();
+    return {sink.bytes(), true};
 }
 
-Outcome RunCaught(Decoder& decoder, const DecoderSetup& setup, std::span<const uint8_t> data, Sizes* sizes) {
+Outcome RunCaught(codecs::Decoder& decoder, const codecs::DecoderSetup& setup, std::span<const uint8_t> data,
+                  Sizes* sizes) {
     try {
         return Run(decoder, setup, data, sizes);
-    } catch (const unpack::UnpackError&) {
+    } catch (const archiver::UnpackError&) {
         return {};
     }
 }
 
-void CheckWholeSeed(const DecoderSetup& setup, uint32_t crc, const Outcome& outcome) {
+void CheckWholeSeed(const codecs::DecoderSetup& setup, uint32_t crc, const Outcome& outcome) {
     if (std::getenv("TOLVANE_FUZZ_WHOLE_SEEDS") == nullptr) return;
     Check(outcome.finished, "a seed made by a real tool was refused");
     Check(outcome.bytes.size() == setup.uncompressedSize, "a seed made by a real tool decoded to another size");
@@ -141,18 +127,20 @@ void CheckWholeSeed(const DecoderSetup& setup, uint32_t crc, const Outcome& outc
 }
 
 }  // namespace
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    using namespace tolvane::fuzz;
+    using namespace tolvane::archiver;
+    using namespace tolvane::archiver::fuzz;
     if (size < kHeaderSize) return 0;
-    const tolvane::unpack::Method* method = tolvane::unpack::FindMethod(TOLVANE_FUZZ_METHOD);
+    const tolvane::archiver::codecs::Method* method = tolvane::archiver::codecs::FindMethod(TOLVANE_FUZZ_METHOD);
     // A PPMd model of more than 16 MiB is left out: under AddressSanitizer its allocation
     // alone takes longer than a hundred ordinary runs, and the model's code is the same.
-    if (method->number == 98 && size >= kHeaderSize + 2 && ((bytes[kHeaderSize] | bytes[kHeaderSize + 1] << 8) >> 4 & 0xFF) >= 16)
+    if (method->number == 98 && size >= kHeaderSize + 2 &&
+        ((bytes[kHeaderSize] | bytes[kHeaderSize + 1] << 8) >> 4 & 0xFF) >= 16)
         return 0;
     const uint16_t flags = static_cast<uint16_t>(Little(bytes, 2));
-    const DecoderSetup setup = method->Setup(flags, Little(bytes + 2, 4) % (kLargestEntry + 1));
+    const codecs::DecoderSetup setup = method->Setup(flags, Little(bytes + 2, 4) % (kLargestEntry + 1));
     const uint32_t crc = Little(bytes + 6, 4);
     Sizes sizes(Little(bytes + 10, 2));
     const std::span<const uint8_t> data(bytes + kHeaderSize, size - kHeaderSize);
@@ -160,17 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // One decoder for every input, as a worker thread keeps one from entry to entry: what
     // one entry leaves in it must not change the next. And its memory, once grown, is not
     // made and filled afresh for every input, which took most of a run's time.
-    static const std::unique_ptr<Decoder> decoder = [&] {
+    static const std::unique_ptr<codecs::Decoder> decoder = [&] {
         try {
             return method->make();
-        } catch (const tolvane::unpack::UnpackError&) {
+        } catch (const tolvane::archiver::UnpackError&) {
             Check(false, "a decoder could not be made");
         }
-        return std::unique_ptr<Decoder>();
+        return std::unique_ptr<codecs::Decoder>();
     }();
     const Outcome whole = RunCaught(*decoder, setup, data, nullptr);
     CheckWholeSeed(setup, crc, whole);
-    DecoderSetup helped = setup;
+    codecs::DecoderSetup helped = setup;
     helped.helpers = &Helpers();
     const Outcome pieces = RunCaught(*decoder, helped, data, &sizes);
     Check(whole.finished == pieces.finished, "handed over in pieces, the stream ends otherwise than whole");

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 
 inline void Check(bool holds, const char* expectation) {
     if (holds) return;
@@ -13,4 +13,4 @@ inline void Check(bool holds, const char* expectation) {
     std::abort();
 }
 
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz

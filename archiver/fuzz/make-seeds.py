@@ -4,10 +4,10 @@
 The fuzz targets' seeds, one folder per target, from the fixtures the tests already make
 with this machine's tools (7-Zip, Info-ZIP, python's zipfile, the xz and zstd tools,
 sharutils uuencode, our encoders of shrink and implode), and the small archives of every
-method that the differential fuzz test under Wine starts from:
+method that the differential test under Wine starts from:
 
 - zip: every archive of up to 256 KiB, encrypted ones included, and the damaged ones the
-  differential fuzz test keeps;
+  differential test keeps;
 - each codec target: every entry of its method found in those archives (and in 7-Zip's
   deflate64 archives), as the codec target's input: flags, declared size, CRC-32,
   feeding seed, then the entry's compressed bytes;
@@ -26,7 +26,7 @@ import zipfile
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 tests = os.path.join(here, '..', 'tests')
-sys.path[:0] = [tests, os.path.join(tests, 'fuzz')]
+sys.path[:0] = [tests, os.path.join(tests, 'differential')]
 import encrypted_seeds  # noqa: E402
 import method_seeds  # noqa: E402
 import own_method_seeds  # noqa: E402
@@ -94,8 +94,8 @@ def fixture_zips(work):
 
 
 def damaged_zips():
-    """The cases the differential fuzz test under Wine found: damaged on purpose."""
-    for path in sorted(glob.glob(os.path.join(tests, 'fuzz-cases', '*.zip'))):
+    """The cases the differential test under Wine found: damaged on purpose."""
+    for path in sorted(glob.glob(os.path.join(tests, 'differential-cases', '*.zip'))):
         with open(path, 'rb') as f:
             yield 'fuzz-case-' + os.path.basename(path)[:-4], f.read()
 

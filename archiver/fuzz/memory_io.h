@@ -1,20 +1,23 @@
 #pragma once
-// The core's input and output in memory, for the fuzz targets: an input read by offset,
-// which may hand its bytes over a few at a time as a slow read would, and a sink that
-// keeps what is written.
+// The core's input and output in memory, for the fuzz targets and the codec tests: an
+// input read by offset, which may hand its bytes over a few at a time as a slow read
+// would; a source read in order, in pieces of the sizes its caller asks for; and a sink
+// that keeps what is written.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 
-#include "archiver/unpack/byte_range_reader.h"
-#include "archiver/unpack/byte_sink.h"
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/byte_sink.h"
+#include "archiver/base/byte_source.h"
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 
-class MemoryInput final : public unpack::ByteRangeReader {
+class MemoryInput final : public archiver::ByteRangeReader {
 public:
     // pieceSeed: 0 for reads that give all they are asked for; else the seed of the short
     // reads' sizes.
@@ -40,7 +43,29 @@ private:
     mutable uint32_t state_;
 };
 
-class MemorySink final : public unpack::ByteSink {
+// Each read gives at most pieceAt(offset) bytes, offset being how far the source has got:
+// the splits a file read or a decryptor makes, as a test or a fuzz target chooses them.
+class PieceSource final : public ByteSource {
+public:
+    PieceSource(std::span<const uint8_t> bytes, std::function<size_t(uint64_t)> pieceAt)
+        : bytes_(bytes), pieceAt_(std::move(pieceAt)) {}
+
+    size_t Read(uint8_t* buffer, size_t count) override {
+        count = std::min({count, bytes_.size() - at_, std::max<size_t>(1, pieceAt_(at_))});
+        if (count == 0) return 0;
+        std::memcpy(buffer, bytes_.data() + at_, count);
+        at_ += count;
+        return count;
+    }
+    bool Ended() const override { return at_ == bytes_.size(); }
+
+private:
+    std::span<const uint8_t> bytes_;
+    std::function<size_t(uint64_t)> pieceAt_;
+    size_t at_ = 0;
+};
+
+class MemorySink final : public archiver::ByteSink {
 public:
     void Write(const void* data, size_t count) override { bytes_.append(static_cast<const char*>(data), count); }
     const std::string& bytes() const { return bytes_; }
@@ -51,4 +76,4 @@ private:
     std::string bytes_;
 };
 
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz

@@ -19,7 +19,7 @@
 // program's own bzip2 decoder does not use libbz2, so nothing else defines it.
 extern "C" void bz_internal_error(int) { std::abort(); }
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 namespace {
 
 // A reference asked for more memory than this is not run: the input is left to our
@@ -79,7 +79,9 @@ void GiveBlock(void* given) {
     }
 }
 
-void* Bzip2Take(void*, int count, int size) { return TakeBlock(static_cast<size_t>(count) * static_cast<size_t>(size)); }
+void* Bzip2Take(void*, int count, int size) {
+    return TakeBlock(static_cast<size_t>(count) * static_cast<size_t>(size));
+}
 void Bzip2Give(void*, void* block) { GiveBlock(block); }
 
 std::optional<size_t> Bzip2(std::span<const uint8_t> data, std::span<uint8_t> out) {
@@ -238,4 +240,4 @@ std::optional<size_t> ReferenceDecode(const EntryFacts& entry, std::span<const u
     }
 }
 
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz

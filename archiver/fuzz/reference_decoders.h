@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 
 // What the entry's header says beside its data.
 struct EntryFacts {
@@ -21,4 +21,4 @@ struct EntryFacts {
 // reference for the method (our own decoders: deflate64, implode, shrink).
 std::optional<size_t> ReferenceDecode(const EntryFacts& entry, std::span<const uint8_t> data, std::span<uint8_t> out);
 
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz

@@ -22,14 +22,12 @@
 #include "archiver/uu/data_line.h"
 #include "archiver/uu/line_reader.h"
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 namespace {
-
-using namespace unpack;
 
 struct Block {
     std::string name;
-    BlockEnd end;
+    uu::BlockEnd end;
     std::string bytes;
     std::optional<std::string> stopLine;
 
@@ -46,11 +44,11 @@ struct Rooms {
 
 // As the extractor walks a message, without the names' checks and the files.
 std::vector<Block> Blocks(const ByteRangeReader& input, Rooms rooms) {
-    LineReader reader(input, rooms.lineBuffer);
+    uu::LineReader reader(input, rooms.lineBuffer);
     std::vector<Block> blocks;
-    ForEachBlock(reader, [&](const std::string& name, std::optional<std::string>& stopLine) {
+    uu::ForEachBlock(reader, [&](const std::string& name, std::optional<std::string>& stopLine) {
         MemorySink sink;
-        const BlockEnd end = DecodeBlock(reader, sink, stopLine, rooms.blockFlush);
+        const uu::BlockEnd end = uu::DecodeBlock(reader, sink, stopLine, rooms.blockFlush);
         blocks.push_back({name, end, sink.bytes(), stopLine});
     });
     return blocks;
@@ -59,20 +57,20 @@ std::vector<Block> Blocks(const ByteRangeReader& input, Rooms rooms) {
 // Each line start, by the line reader's rule: a line ends at CR LF, LF or a lone CR.
 void CheckQuickPathAgrees(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
-        const std::string_view ahead = text.substr(at, kLongestPlainLine);
-        char quick[kMaxLineBytes + 3];
+        const std::string_view ahead = text.substr(at, uu::kLongestPlainLine);
+        char quick[uu::kMaxLineBytes + 3];
         size_t count = 0;
         const size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
         const std::string_view line = text.substr(at, lineEnd - at);
         size_t next = lineEnd;
         if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        if (const size_t taken = DecodePlainLine(ahead, quick, count)) {
+        if (const size_t taken = uu::DecodePlainLine(ahead, quick, count)) {
             Check(taken == next - at, "the quick path took another line than the line reader gives");
-            const DataLine judged = Classify(line);
-            Check(judged.kind == LineKind::Data && judged.count == count,
+            const uu::DataLine judged = uu::Classify(line);
+            Check(judged.kind == uu::LineKind::Data && judged.count == count,
                   "the quick path took a line the careful path judges otherwise");
-            char careful[kMaxLineBytes + 3];
-            Check(DecodeLine(line, count, careful) && std::memcmp(quick, careful, count) == 0,
+            char careful[uu::kMaxLineBytes + 3];
+            Check(uu::DecodeLine(line, count, careful) && std::memcmp(quick, careful, count) == 0,
                   "the quick path decoded a line to other bytes than the careful path");
         }
         at = next;
@@ -80,14 +78,15 @@ void CheckQuickPathAgrees(std::string_view text) {
 }
 
 }  // namespace
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    using namespace tolvane::fuzz;
+    using namespace tolvane::archiver;
+    using namespace tolvane::archiver::fuzz;
     const std::span<const uint8_t> data(bytes, size);
     uint32_t seed = 2166136261u;
     for (const uint8_t byte : data) seed = (seed ^ byte) * 16777619u;
-    const Rooms rooms{kLongestPlainLine + seed % 4000, 1 + (seed >> 12) % 4096};
+    const Rooms rooms{uu::kLongestPlainLine + seed % 4000, 1 + (seed >> 12) % 4096};
     const std::vector<Block> whole = Blocks(MemoryInput(data), rooms);
     const std::vector<Block> pieces = Blocks(MemoryInput(data, seed | 1), rooms);
     Check(whole == pieces, "read in short pieces, the message gives other blocks");

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 namespace {
 
 constexpr size_t kMaxComponent = 255;
@@ -86,7 +86,8 @@ CheckedName CheckEntryName(std::wstring_view name) {
         const std::wstring_view component = name.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == L".") continue;
-        if (const NameProblem problem = CheckComponent(component); problem != NameProblem::None) return Refused(problem);
+        if (const NameProblem problem = CheckComponent(component); problem != NameProblem::None)
+            return Refused(problem);
         if (!result.relative.empty()) result.relative += L'\\';
         result.relative += component;
     }
@@ -111,4 +112,4 @@ std::wstring_view WithoutFolderPart(std::wstring_view name) {
     return last == std::wstring_view::npos ? name : name.substr(last + 1);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 enum class NameProblem {
     None,
@@ -42,4 +42,4 @@ std::wstring PathKey(std::wstring_view relative);
 // The last component of a name: what follows its last "/" or "\".
 std::wstring_view WithoutFolderPart(std::wstring_view name);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

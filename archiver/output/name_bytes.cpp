@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 namespace {
 
 // The name in codePage, or nothing when the bytes are not valid there (with
@@ -36,4 +36,4 @@ std::wstring NameFromBytes(std::string_view bytes, NameEncoding encoding) {
     return name;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

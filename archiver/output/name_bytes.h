@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 enum class NameEncoding {
     Utf8,            // flagged as UTF-8; invalid sequences become U+FFFD
@@ -17,4 +17,4 @@ enum class NameEncoding {
 // Never loses a name: without the code page installed, the bytes are read as Latin-1.
 std::wstring NameFromBytes(std::string_view bytes, NameEncoding encoding);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

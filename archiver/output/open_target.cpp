@@ -1,8 +1,8 @@
 #include "archiver/output/open_target.h"
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 SafeFileWriter OpenTargetFile(const TargetFolder& target, const std::wstring& relative, bool overwrite) {
     const std::wstring path = target.Resolve(relative);
@@ -13,4 +13,4 @@ SafeFileWriter OpenTargetFile(const TargetFolder& target, const std::wstring& re
     return SafeFileWriter(path);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

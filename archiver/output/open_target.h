@@ -8,10 +8,10 @@
 #include "archiver/output/safe_writer.h"
 #include "archiver/output/target_folder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 // relative: a path the name rule accepted, whose folders exist. Throws UnpackError when
 // a folder stands there, or a file and overwrite is off.
 SafeFileWriter OpenTargetFile(const TargetFolder& target, const std::wstring& relative, bool overwrite);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 namespace {
 
 // WriteFile takes a DWORD count; larger pieces go in parts of this size.
@@ -25,7 +25,8 @@ SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(fi
     const std::wstring folder = FolderOf(finalPath_);
     for (;;) {
         tempPath_ = NextTempName(folder);
-        file_.reset(::CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(
+            ::CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file_) break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -67,4 +68,4 @@ void SafeFileWriter::Commit(const FILETIME* modified, bool overwrite) {
     committed_ = true;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <string>
 
-#include "archiver/unpack/byte_sink.h"
+#include "archiver/base/byte_sink.h"
 #include "common/handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 class SafeFileWriter final : public ByteSink {
 public:
@@ -38,4 +38,4 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

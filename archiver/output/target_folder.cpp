@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 namespace {
 
 constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
@@ -14,7 +14,8 @@ constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 std::wstring FullPath(const std::wstring& path) {
     std::vector<wchar_t> buffer(path.size() + MAX_PATH + 1);
     for (;;) {
-        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD length =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (length == 0) throw SystemFailure(FailureKind::FullPath, ::GetLastError());
         if (length < buffer.size()) return std::wstring(buffer.data(), length);
         buffer.resize(length + 1);
@@ -86,4 +87,4 @@ PathKind KindAt(const std::wstring& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

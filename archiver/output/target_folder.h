@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::output {
 
 class TargetFolder {
 public:
@@ -36,4 +36,4 @@ private:
 enum class PathKind { Nothing, File, Folder };
 PathKind KindAt(const std::wstring& path);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::output

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 namespace {
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& item) {
@@ -97,4 +97,4 @@ void PasswordChain::EndEntry() { entry_.reset(); }
 
 void PasswordChain::OpenedWrongly() { wronglyOpened_ = true; }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

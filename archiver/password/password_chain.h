@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "archiver/base/password_source.h"
 #include "archiver/password/password_prompt.h"
-#include "archiver/password/password_source.h"
 #include "archiver/password/password_store.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 
 class PasswordChain final : public PasswordSource {
 public:
@@ -51,4 +51,4 @@ private:
     PasswordStop stop_ = PasswordStop::None;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

@@ -5,7 +5,7 @@
 #include "archiver/password/password_dialog_ids.h"
 #include "archiver/password/password_prompt.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 namespace {
 
 // Posted from WM_INITDIALOG: handled once the dialog is on screen.
@@ -112,4 +112,4 @@ public:
 
 std::unique_ptr<PasswordPrompt> MakeDialogPrompt() { return std::make_unique<DialogPrompt>(); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

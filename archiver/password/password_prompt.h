@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 
 struct PromptRequest {
     std::wstring archive;
@@ -34,4 +34,4 @@ public:
 // taskbar button.
 std::unique_ptr<PasswordPrompt> MakeDialogPrompt();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

@@ -9,7 +9,7 @@
 #include "common/handles.h"
 #include "common/system_library.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 namespace {
 
 // crypt32.dll is loaded only when a password is to be remembered or read back: it is a
@@ -135,4 +135,4 @@ void RegistryPasswordStore::ForgetAll() {
     ::RegDeleteValueW(key.get(), kRememberedPasswordsValue);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::password {
 
 class PasswordStore {
 public:
@@ -32,4 +32,4 @@ private:
     std::wstring keyPath_;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::password

@@ -30,7 +30,7 @@ extern "C" void* __cdecl TolvaneResolveDelayed(unsigned index) {
     if (!function) {
         ::OutputDebugStringA("tolvane_unpack: a system function is missing: ");
         ::OutputDebugStringA(entry.name);
-        ::ExitProcess(tolvane::unpack::kExitCannotRun);
+        ::ExitProcess(tolvane::archiver::program::kExitCannotRun);
     }
     ::InterlockedExchangePointer(entry.slot, function);
     return function;

@@ -6,15 +6,15 @@
 #include <iterator>
 #include <memory>
 
+#include "archiver/base/current_failure.h"
+#include "archiver/input/extract_input.h"
 #include "archiver/password/password_chain.h"
 #include "archiver/password/password_prompt.h"
 #include "archiver/password/password_store.h"
+#include "archiver/program/failure_text.h"
 #include "archiver/program/reporter.h"
-#include "archiver/unpack/failure_text.h"
-#include "archiver/unpack/unpack.h"
-#include "common/utf8.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::program {
 namespace {
 
 std::wstring Lower(std::wstring text) {
@@ -130,7 +130,8 @@ std::wstring InputNamedBy(const std::vector<std::wstring>& args) {
 
 namespace {
 
-int Run(const std::vector<std::wstring>& args, Reporter& reporter, PasswordStore& remembered, PasswordPrompt& prompt) {
+int Run(const std::vector<std::wstring>& args, Reporter& reporter, password::PasswordStore& remembered,
+        password::PasswordPrompt& prompt) {
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.switches) {
         reporter.Failed(InputNamedBy(args), TextOf(*parsed.problem) + L"\r\n\r\n" + UsageText());
@@ -142,13 +143,14 @@ int Run(const std::vector<std::wstring>& args, Reporter& reporter, PasswordStore
         return kExitOk;
     }
 
-    UnpackOptions options;
+    ExtractOptions options;
     options.overwrite = switches.overwrite;
     // With -q nobody is asked: -s and the remembered passwords are all there is.
-    PasswordChain passwords(switches.input, switches.password, &remembered, switches.quiet ? nullptr : &prompt);
+    password::PasswordChain passwords(switches.input, switches.password, &remembered,
+                                      switches.quiet ? nullptr : &prompt);
     options.passwords = &passwords;
     const std::wstring targetFolder = CurrentFolder();
-    const Report report = Unpack(switches.input, targetFolder, options);
+    const Report report = input::ExtractInput(switches.input, targetFolder, options);
     reporter.Unpacked(switches.input, targetFolder, report);
     if (report.Clean()) return kExitOk;
     return report.inputRefused ? kExitInputRefused : kExitSomeFailed;
@@ -157,12 +159,13 @@ int Run(const std::vector<std::wstring>& args, Reporter& reporter, PasswordStore
 }  // namespace
 
 int RunFrontEnd(const std::vector<std::wstring>& args) {
-    RegistryPasswordStore remembered;
-    const std::unique_ptr<PasswordPrompt> prompt = MakeDialogPrompt();
+    password::RegistryPasswordStore remembered;
+    const std::unique_ptr<password::PasswordPrompt> prompt = password::MakeDialogPrompt();
     return RunFrontEnd(args, remembered, *prompt);
 }
 
-int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered, PasswordPrompt& prompt) {
+int RunFrontEnd(const std::vector<std::wstring>& args, password::PasswordStore& remembered,
+                password::PasswordPrompt& prompt) {
     const std::unique_ptr<Reporter> reporter = MakeReporter(ChooseReporter(args));
     try {
         return Run(args, *reporter, remembered, prompt);
@@ -173,4 +176,4 @@ int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::program

@@ -7,20 +7,40 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/failure_text.h"
-
-namespace tolvane::unpack {
-
+namespace tolvane::archiver::password {
 class PasswordPrompt;
 class PasswordStore;
+}  // namespace tolvane::archiver::password
 
-// Exit codes of tolvane_unpack.
+namespace tolvane::archiver::program {
+
+// Exit codes of the archiver.
 enum ExitCode : int {
     kExitOk = 0,             // everything was extracted
     kExitSomeFailed = 1,     // some entries or blocks were not extracted
     kExitInputRefused = 2,   // the input could not be used at all
     kExitUsage = 3,          // the command line was wrong
     kExitCannotRun = 4,      // the program could not run: this Windows lacks a function it calls
+};
+
+// What is wrong with the archiver's own command line. The arguments at fault are named
+// only when they may be repeated: not when a password is among the arguments, since one
+// with a blank in it, not quoted, comes apart into pieces that read as an input or a switch.
+enum class CommandLineFault {
+    UnknownSwitch,        // first: the switch
+    PasswordSwitchAlone,  // "-s secret": the password would be taken for the input
+    MoreThanOneInput,     // first and second: the two inputs
+    EmptyInputName,
+    ExtractMissing,
+    NoInput,
+};
+
+struct CommandLineProblem {
+    CommandLineFault fault;
+    std::wstring first = {};
+    std::wstring second = {};
+
+    bool operator==(const CommandLineProblem&) const = default;
 };
 
 struct Switches {
@@ -53,6 +73,7 @@ std::wstring InputNamedBy(const std::vector<std::wstring>& args);
 int RunFrontEnd(const std::vector<std::wstring>& args);
 // The same with the remembered passwords and the prompt given (tests give their own). With
 // -q the prompt is never asked.
-int RunFrontEnd(const std::vector<std::wstring>& args, PasswordStore& remembered, PasswordPrompt& prompt);
+int RunFrontEnd(const std::vector<std::wstring>& args, password::PasswordStore& remembered,
+                password::PasswordPrompt& prompt);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::program

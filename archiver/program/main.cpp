@@ -1,8 +1,8 @@
-// tolvane_unpack: the archiver Tolvane starts for each input, as
-//   tolvane_unpack.exe -min -e -o "input"
+// The archiver Tolvane starts for each input, as
+//   tolvane_archiver.exe -min -e -o "input"
 // in the folder to unpack into. A GUI-subsystem program, so no console window flashes
 // up when it starts; see front_end.h for the switches and exit codes. Started as
-//   tolvane_unpack.exe -reportwindow
+//   tolvane_archiver.exe -reportwindow
 // it is the report window that unattended runs hand their problems to (report_window/).
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archiver/program/front_end.h"
-#include "archiver/program/handover.h"
+#include "archiver/report_window/handover.h"
 #include "archiver/report_window/report_window.h"
 #include "common/system_library.h"
 
@@ -62,6 +62,7 @@ void LoadDllsFromTheSystemFolderOnly() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LoadDllsFromTheSystemFolderOnly();
     const std::vector<std::wstring> args = CommandLineArguments();
-    if (args.size() == 1 && args[0] == tolvane::unpack::kReportWindowSwitch) return tolvane::unpack::RunReportWindow();
-    return tolvane::unpack::RunFrontEnd(args);
+    if (args.size() == 1 && args[0] == tolvane::archiver::report_window::kReportWindowSwitch)
+        return tolvane::archiver::report_window::RunReportWindow();
+    return tolvane::archiver::program::RunFrontEnd(args);
 }

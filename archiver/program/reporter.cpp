@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "archiver/program/handover.h"
-#include "archiver/uu/input_label.h"
-#include "archiver/program/report_log.h"
-#include "archiver/unpack/failure_text.h"
+#include "archiver/program/failure_text.h"
+#include "archiver/program/input_label.h"
+#include "archiver/report_window/handover.h"
+#include "archiver/report_window/report_log.h"
 #include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/utf8.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::program {
 namespace {
 
 // A box taller than the screen helps nobody; standard error and the window get every line.
@@ -52,7 +52,8 @@ void WriteToStandardError(const std::wstring& text) {
 
 std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
     std::wstring text = ReportHeading(report.inputRefused, input);
-    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i) text += L"\r\n" + report.problems[i].Line();
+    for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i)
+        text += L"\r\n" + Worded(report.problems[i]).Line();
     if (report.problems.size() > maxLines)
         text += L"\r\n" + MoreProblemsText(report.problems.size() - maxLines);
     return text;
@@ -119,12 +120,12 @@ NamedInput NameInput(const std::wstring& input) {
 
 std::wstring ShownInput(const std::wstring& input) {
     const NamedInput named = NameInput(input);
-    return named.copy.empty() ? input : InputText(named.path, named.copy);
+    return named.copy.empty() ? input : report_window::InputText(named.path, named.copy);
 }
 
-InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder, const Report& report) {
-    InputReport record;
-    record.time = LocalTimeText();
+report_window::InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder, const Report& report) {
+    report_window::InputReport record;
+    record.time = report_window::LocalTimeText();
     NamedInput named = NameInput(input);
     record.input = std::move(named.path);
     record.copy = std::move(named.copy);
@@ -134,7 +135,7 @@ InputReport RecordOf(const std::wstring& input, const std::wstring& targetFolder
     record.subject = std::move(label.subject);
     record.attachments = std::move(label.attachments);
     record.refused = report.inputRefused;
-    record.problems = report.problems;
+    for (const Problem& problem : report.problems) record.problems.push_back(Worded(problem));
     return record;
 }
 
@@ -155,7 +156,7 @@ public:
             ShowPlainMessage(ExtractedText(report.extracted, ShownInput(input)));
             return;
         }
-        AppendToReportLog(ReportText(RecordOf(input, targetFolder, report)));
+        report_window::AppendToReportLog(report_window::ReportText(RecordOf(input, targetFolder, report)));
         ShowErrorMessage(ProblemText(ShownInput(input), report, kMaxLinesInBox));
     }
     void Failed(const std::wstring&, const std::wstring& text) override { ShowErrorMessage(text); }
@@ -170,8 +171,8 @@ public:
         if (!report.Clean()) Hand(RecordOf(input, targetFolder, report));
     }
     void Failed(const std::wstring& input, const std::wstring& text) override {
-        InputReport record;
-        record.time = LocalTimeText();
+        report_window::InputReport record;
+        record.time = report_window::LocalTimeText();
         record.input = input.empty() ? L"the command line" : FullPath(input);
         record.targetFolder = CurrentFolder();
         record.refused = true;
@@ -182,16 +183,17 @@ public:
     void Help(const std::wstring& text) override { ShowPlainMessage(text); }
 
 private:
-    static void Hand(const InputReport& record) {
-        const std::wstring text = ReportText(record);
-        AppendToReportLog(text);
+    static void Hand(const report_window::InputReport& record) {
+        const std::wstring text = report_window::ReportText(record);
+        report_window::AppendToReportLog(text);
         if (Sink()) {
             Sink()(record);
             return;
         }
         // No window could be had: the log holds the report, and the debugger's output
         // says so; a box would stop the run.
-        if (!HandOverReport(record, ThisProgram())) ::OutputDebugStringW((L"tolvane_unpack: no report window: " + text).c_str());
+        if (!report_window::HandOverReport(record, ThisProgram()))
+            ::OutputDebugStringW((L"tolvane_unpack: no report window: " + text).c_str());
     }
 };
 
@@ -218,4 +220,4 @@ std::unique_ptr<Reporter> MakeReporter(ReporterKind kind) {
 
 void SetWindowReportSink(WindowReportSink sink) { Sink() = std::move(sink); }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::program

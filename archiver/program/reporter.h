@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/report.h"
+#include "archiver/base/report.h"
 #include "archiver/report_window/input_report.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::program {
 
 enum class ReporterKind { StandardError, Window, Box };
 
@@ -34,7 +34,7 @@ std::unique_ptr<Reporter> MakeReporter(ReporterKind kind);
 
 // Test seam: while set, reports meant for the report window go to the sink, and nothing
 // is started.
-using WindowReportSink = std::function<void(const InputReport&)>;
+using WindowReportSink = std::function<void(const report_window::InputReport&)>;
 void SetWindowReportSink(WindowReportSink sink);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::program

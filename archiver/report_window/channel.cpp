@@ -8,7 +8,7 @@
 
 #include "common/handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 namespace {
 
 std::wstring UserSid() {
@@ -29,14 +29,16 @@ std::wstring UserSid() {
 std::wstring DesktopName() {
     wchar_t name[256] = {};
     DWORD needed = 0;
-    if (!::GetUserObjectInformationW(::GetThreadDesktop(::GetCurrentThreadId()), UOI_NAME, name, sizeof name - 2, &needed))
+    if (!::GetUserObjectInformationW(::GetThreadDesktop(::GetCurrentThreadId()), UOI_NAME, name, sizeof name - 2,
+                                     &needed))
         return L"desktop";
     return name;
 }
 
 std::wstring EnvironmentSuffix() {
     wchar_t value[64] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"TOLVANE_REPORT_CHANNEL", value, static_cast<DWORD>(std::size(value)));
+    const DWORD length =
+        ::GetEnvironmentVariableW(L"TOLVANE_REPORT_CHANNEL", value, static_cast<DWORD>(std::size(value)));
     return length > 0 && length < std::size(value) ? L"." + std::wstring(value, length) : std::wstring();
 }
 
@@ -55,4 +57,4 @@ Channel ThisUsersChannel() {
     return {L"TolvaneReports." + both, L"Local\\TolvaneReportsStart." + both, L"Local\\TolvaneReportLog." + user};
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

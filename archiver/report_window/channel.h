@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 
 struct Channel {
     std::wstring windowClass;
@@ -18,4 +18,4 @@ struct Channel {
 
 Channel ThisUsersChannel();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

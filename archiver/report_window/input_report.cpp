@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 namespace {
 
 // Bumped whenever the layout changes: a window of another version ignores the bytes
@@ -38,7 +38,8 @@ public:
     bool Number(uint32_t& value) {
         if (bytes_.size() - at_ < 4) return false;
         value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
         at_ += 4;
         return true;
     }
@@ -91,7 +92,7 @@ std::string Serialize(const InputReport& report) {
     for (const std::wstring& name : report.attachments) out.Text(name);
     out.Number(report.refused ? 1 : 0);
     out.Number(static_cast<uint32_t>(report.problems.size()));
-    for (const Problem& problem : report.problems) {
+    for (const ReportedProblem& problem : report.problems) {
         out.Number(static_cast<uint32_t>(problem.kind));
         out.Text(problem.entry);
         out.Text(problem.text);
@@ -114,7 +115,7 @@ std::optional<InputReport> Parse(std::string_view bytes) {
     if (!in.Number(refused) || refused > 1 || !in.Count(count, 12)) return std::nullopt;
     report.refused = refused == 1;
     report.problems.resize(count);
-    for (Problem& problem : report.problems) {
+    for (ReportedProblem& problem : report.problems) {
         uint32_t kind = 0;
         if (!in.Number(kind) || kind > static_cast<uint32_t>(ProblemKind::EntryFailed)) return std::nullopt;
         problem.kind = static_cast<ProblemKind>(kind);
@@ -149,7 +150,7 @@ std::wstring RecognisedBy(const InputReport& report) {
 
 std::vector<std::wstring> ProblemLines(const InputReport& report) {
     std::vector<std::wstring> lines;
-    for (const Problem& problem : report.problems) lines.push_back(problem.Line());
+    for (const ReportedProblem& problem : report.problems) lines.push_back(problem.Line());
     return lines;
 }
 
@@ -169,4 +170,4 @@ std::wstring ReportText(const InputReport& report) {
     return text;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -9,9 +9,23 @@
 #include <string_view>
 #include <vector>
 
-#include "archiver/unpack/report.h"
+#include "archiver/base/report.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
+
+// A problem as a report shows it, worded by the archiver that made the report.
+struct ReportedProblem {
+    ProblemKind kind = ProblemKind::EntryFailed;
+    std::wstring entry;  // the entry's or block's name; empty for the input as a whole
+    std::wstring text;   // what went wrong, without the name
+
+    bool AboutEntry() const { return kind == ProblemKind::EntrySkipped || kind == ProblemKind::EntryFailed; }
+    // "name: text" for an entry, the text alone otherwise: one line of a report.
+    std::wstring Line() const {
+        if (!AboutEntry()) return text;
+        return (entry.empty() ? std::wstring(L"(empty name)") : entry) + L": " + text;
+    }
+};
 
 struct InputReport {
     std::wstring time;          // local time the archiver finished, "2026-12-15 19:40:03"
@@ -22,7 +36,7 @@ struct InputReport {
     std::wstring subject;       // a message's Subject: line, without "Subject:"; may be empty
     std::vector<std::wstring> attachments;  // the names of a message's begin lines
     bool refused = false;       // the input could not be used at all
-    std::vector<Problem> problems;
+    std::vector<ReportedProblem> problems;
     std::wstring copy = {};     // the temporary copy the archiver read, when input is the file it
                                 // was made from; empty for an input read as it is
 };
@@ -48,4 +62,4 @@ std::vector<std::wstring> ProblemLines(const InputReport& report);
 // window's detail pane all show this.
 std::wstring ReportText(const InputReport& report);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 namespace {
 
 struct Header {
@@ -29,7 +29,8 @@ uint64_t Get(std::string_view in, size_t at, int bytes) {
 
 std::optional<Header> ReadHeader(std::string_view part) {
     if (part.size() < kHeaderSize) return std::nullopt;
-    const Header header{Get(part, 0, 8), static_cast<uint32_t>(Get(part, 8, 4)), static_cast<uint32_t>(Get(part, 12, 4))};
+    const Header header{Get(part, 0, 8), static_cast<uint32_t>(Get(part, 8, 4)),
+                        static_cast<uint32_t>(Get(part, 12, 4))};
     if (header.count == 0 || header.count > kMaxParts || header.index >= header.count) return std::nullopt;
     return header;
 }
@@ -92,4 +93,4 @@ std::optional<std::string> PartCollector::Add(std::string_view part, bool* malfo
     return whole;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 
 // COPYDATASTRUCT::dwData of a report part: anything else sent to the window is refused.
 constexpr unsigned long kReportPartTag = 0x50525654;  // "TVRP"
@@ -58,4 +58,4 @@ private:
     std::set<uint64_t> completed_;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "archiver/program/report_log.h"
 #include "archiver/report_window/channel.h"
+#include "archiver/report_window/report_log.h"
 #include "archiver/report_window/window_actions.h"
 #include "common/com.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 namespace {
 
 enum ControlId : int {
@@ -130,8 +130,9 @@ LRESULT ReportWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void ReportWindow::OnCreate() {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     font_ = MessageFont();
-    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                              0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kListId), instance, nullptr);
+    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 0, 0, window_,
+                              reinterpret_cast<HMENU>(kListId), instance, nullptr);
     ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNW column{};
@@ -141,15 +142,15 @@ void ReportWindow::OnCreate() {
         ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
     details_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                                     ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                     ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                                  0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kDetailsId), instance, nullptr);
     // A report with thousands of problems is longer than an edit control's default limit.
     ::SendMessageW(details_, EM_SETLIMITTEXT, 0, 0);
     for (const ButtonLayout& button : kButtons)
-        buttons_.push_back(::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-                                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance,
-                                             nullptr));
+        buttons_.push_back(
+            ::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                              window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance, nullptr));
     ::SendMessageW(details_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (HWND button : buttons_) ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ShowDetails();
@@ -316,4 +317,4 @@ int RunReportWindow() {
     return 0;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -1,6 +1,6 @@
 #pragma once
 // The report window: one row per input that had problems, added as archivers hand their
-// reports over (WM_COPYDATA, see archiver/program/handover.h), with the full text of the selected rows
+// reports over (WM_COPYDATA, see archiver/report_window/handover.h), with the full text of the selected rows
 // below the list. It never takes the focus from the window the user works in; it flashes
 // its taskbar button when rows arrive.
 
@@ -12,7 +12,7 @@
 #include "archiver/report_window/input_report.h"
 #include "archiver/report_window/report_parts.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 
 class ReportWindow {
 public:
@@ -62,4 +62,4 @@ private:
 // it is closed. The exit code.
 int RunReportWindow();
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

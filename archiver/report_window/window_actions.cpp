@@ -6,13 +6,15 @@
 
 #include "common/paths.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 namespace {
 
 std::wstring ShellOpen(HWND owner, const std::wstring& path) {
-    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // ShellExecute's results above 32 mean it went through.
-    return result > 32 ? std::wstring() : L"The shell could not open " + path + L" (error " + std::to_wstring(result) + L").";
+    return result > 32 ? std::wstring()
+                       : L"The shell could not open " + path + L" (error " + std::to_wstring(result) + L").";
 }
 
 }  // namespace
@@ -47,4 +49,4 @@ std::wstring OpenFile(HWND owner, const std::wstring& file) {
     return ShellOpen(owner, file);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::report_window {
 
 // Plain text on the clipboard, replacing what was there. False when the clipboard is busy.
 bool PutOnClipboard(HWND owner, const std::wstring& text);
@@ -18,4 +18,4 @@ std::wstring OpenFolder(HWND owner, const std::wstring& folder);
 // Opens a file with the program the user has for its kind (Notepad for .log).
 std::wstring OpenFile(HWND owner, const std::wstring& file);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::report_window

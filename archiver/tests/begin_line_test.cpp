@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "archiver/output/entry_name.h"
+#include "archiver/program/input_label.h"
 #include "archiver/tests/sandbox.h"
-#include "archiver/unpack/unpack.h"
-#include "archiver/uu/input_label.h"
 #include "extraction/uu_detector.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using tolvane::testing::Utf8;
@@ -88,20 +88,23 @@ TEST(BeginLineTest, DetectorDecoderAndReportAgreeOnEveryLine) {
 
             EXPECT_EQ(IsUuencodedFile(sandbox.input()), row.begins) << "the detector";
 
-            const Report report = sandbox.Unpack(message);
+            const Report report = sandbox.Extract(message);
             const std::wstring name = row.begins ? Wide(row.name) : L"";
             if (!row.begins) {
                 EXPECT_TRUE(report.inputRefused) << "the decoder: " << testing::ProblemsText(report);
             } else if (name.empty()) {
                 // Taken as a block, and reported: nothing is passed by in silence.
                 ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-                EXPECT_EQ(report.problems[0].Line(), L"(empty name): the name is empty; not decoded");
+                EXPECT_EQ(report.problems[0].entry, L"");
+                EXPECT_EQ(report.problems[0].failure,
+                          (Failure{.kind = FailureKind::BlockNameRefused,
+                                   .number = static_cast<uint64_t>(output::NameProblem::Empty)}));
             } else {
                 EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
                 EXPECT_EQ(sandbox.Inside(), (testing::Tree{{WithoutFolder(name), "abc"}})) << "the decoder";
             }
 
-            const InputLabel label = ReadInputLabel(sandbox.input());
+            const program::InputLabel label = program::ReadInputLabel(sandbox.input());
             EXPECT_EQ(label.subject, L"one file");
             EXPECT_EQ(label.attachments, name.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{name})
                 << "the report's attachments";
@@ -111,4 +114,4 @@ TEST(BeginLineTest, DetectorDecoderAndReportAgreeOnEveryLine) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

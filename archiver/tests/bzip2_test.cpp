@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "archiver/base/helper_pool.h"
+#include "archiver/base/unpack_error.h"
 #include "archiver/tests/decoder_feed.h"
-#include "archiver/unpack/helper_pool.h"
-#include "archiver/unpack/unpack_error.h"
 
 // libbz2 is built with BZ_NO_STDIO, which routes its internal assertions here.
 extern "C" void bz_internal_error(int) { std::abort(); }
 // libbz2's own CRC table, to mend a stream changed here without our decoder's help.
 extern "C" unsigned int BZ2_crc32Table[256];
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 // How a decoder ends a stream: its output, or the kind of failure.
@@ -171,7 +171,8 @@ void PutBits(std::string& stream, size_t bit, uint64_t value, unsigned count) {
 
 uint64_t GetBits(const std::string& stream, size_t bit, unsigned count) {
     uint64_t value = 0;
-    for (unsigned i = 0; i < count; ++i, ++bit) value = value << 1 | ((static_cast<uint8_t>(stream[bit / 8]) >> (7 - bit % 8)) & 1);
+    for (unsigned i = 0; i < count; ++i, ++bit)
+        value = value << 1 | ((static_cast<uint8_t>(stream[bit / 8]) >> (7 - bit % 8)) & 1);
     return value;
 }
 
@@ -247,7 +248,8 @@ const std::vector<Stream>& Streams() {
         made.push_back({"random bytes", Compress(RandomBytes(1 << 20, 6), 9)});
         made.push_back({"signatures in each block's byte table", Compress(SignaturesInTheByteTable(350000, 7), 1)});
         made.push_back({"randomised block", RandomisedStream(Text(30000, 8) + Runs())});
-        made.push_back({"two streams one after the other", Compress(Text(150000, 9), 1) + Compress(Text(20000, 10), 9)});
+        made.push_back(
+            {"two streams one after the other", Compress(Text(150000, 9), 1) + Compress(Text(20000, 10), 9)});
         made.push_back({"a stream and then other bytes", Compress(Text(250000, 11), 1) + "more bytes"});
         return made;
     }();
@@ -418,4 +420,4 @@ TEST_F(Bzip2Test, RandomlyChangedStreamsMatchLibbz2) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -5,7 +5,7 @@
 #include "common/handles.h"
 #include "tests/support/test_support.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 namespace {
 
 // A child under Wine starts in well under a second; this only guards against a hang.
@@ -52,23 +52,23 @@ ChildResult RunUnpack(const std::wstring& arguments, const std::wstring& folder,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = outWrite.get();
     startup.hStdError = errWrite.get();
-    std::wstring commandLine = L"\"" + tolvane::testing::SiblingProgram(L"tolvane_unpack.exe") + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + tolvane::testing::SiblingProgram(L"tolvane_archiver.exe") + L"\" " + arguments;
     PROCESS_INFORMATION started{};
     ChildResult result;
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
                           &started)) {
-        ADD_FAILURE() << "cannot start tolvane_unpack.exe: " << ::GetLastError();
+        ADD_FAILURE() << "cannot start tolvane_archiver.exe: " << ::GetLastError();
         return result;
     }
     const KernelHandle process(started.hProcess);
     const KernelHandle thread(started.hThread);
     outWrite.reset();
     errWrite.reset();
-    EXPECT_TRUE(WaitFor(process.get(), started.dwProcessId, whileRunning)) << "tolvane_unpack.exe did not end";
+    EXPECT_TRUE(WaitFor(process.get(), started.dwProcessId, whileRunning)) << "tolvane_archiver.exe did not end";
     ::GetExitCodeProcess(process.get(), &result.exitCode);
     result.out = ReadAll(outRead);
     result.err = ReadAll(errRead);
     return result;
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -1,5 +1,5 @@
 #pragma once
-// tolvane_unpack.exe run as a child process, as Tolvane runs it, with its standard output
+// tolvane_archiver.exe run as a child process, as Tolvane runs it, with its standard output
 // and error read.
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 struct ChildResult {
     DWORD exitCode = 0xDEADBEEF;
@@ -23,4 +23,4 @@ using WhileRunning = std::function<void(DWORD processId)>;
 // arguments: the command line after the program's quoted path. folder: its working folder.
 ChildResult RunUnpack(const std::wstring& arguments, const std::wstring& folder, const WhileRunning& whileRunning = {});
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "archiver/codecs/checked_writer.h"
+#include "archiver/codecs/decode_loop.h"
 #include "archiver/codecs/methods.h"
+#include "archiver/fuzz/memory_io.h"
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "common/utf8.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -35,8 +38,8 @@ Bytes ReadFixture(const std::wstring& relative) {
 }
 
 // The decoder the method table gives for the method, as the zip reader gets it.
-std::unique_ptr<Decoder> MakeDecoder(uint16_t method) {
-    const Method* found = FindMethod(method);
+std::unique_ptr<codecs::Decoder> MakeDecoder(uint16_t method) {
+    const codecs::Method* found = codecs::FindMethod(method);
     if (found) return found->make();
     ADD_FAILURE() << "no decoder for method " << method;
     return nullptr;
@@ -62,38 +65,27 @@ std::vector<Entry> ReadList(const wchar_t* name) {
     return entries;
 }
 
-// Feeds input in pieces of inPiece bytes with outPiece bytes of room each time, as the
-// zip reader does, until the decoder says the stream ended; with an edge, only that far
-// from either end of the input, and in 64 KiB pieces with 64 KiB of room in between (where
-// a stream starts and ends is where a wrapper goes wrong; the libraries resume anywhere).
-// Fails on a step that makes no progress or output beyond the declared size.
-Bytes DecodeWith(Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
+// Decodes input through the archiver's loop in reads of inPiece bytes with a writer buffer
+// of outPiece bytes (the most room a step gets); with an edge, the reads are that small
+// only that far from either end of the input and 64 KiB in between (where a stream starts
+// and ends is where a wrapper goes wrong; the libraries resume anywhere). The output is
+// held to the declared size, as the writer holds it.
+Bytes DecodeWith(codecs::Decoder& decoder, const Entry& entry, std::span<const uint8_t> input, size_t inPiece,
                  size_t outPiece, size_t edge = SIZE_MAX) {
-    decoder.Start(FindMethod(entry.method)->Setup(entry.flags, entry.size));
-    Bytes out;
-    size_t at = 0;
-    for (;;) {
-        // A piece in between stops where the last edge begins: a piece that reaches the end
-        // says the input ends, and the small pieces after it still belong to that end.
+    decoder.Start(codecs::FindMethod(entry.method)->Setup(entry.flags, entry.size));
+    // A read in between stops where the last edge begins, so the small reads there still
+    // come one by one.
+    fuzz::PieceSource source(input, [&](uint64_t at) {
         const bool nearEnd = at < edge || input.size() - at <= edge;
-        const size_t count = nearEnd ? std::min(inPiece, input.size() - at)
-                                     : std::min(size_t{64} << 10, input.size() - edge - at);
-        const size_t before = out.size();
-        out.resize(before + (nearEnd ? outPiece : size_t{64} << 10));
-        const DecodeStep step = decoder.Decode(input.subspan(at, count), at + count == input.size(),
-                                               std::span(out).subspan(before));
-        out.resize(before + step.produced);
-        at += step.consumed;
-        if (step.finished) return out;
-        if (step.consumed == 0 && step.produced == 0) {
-            ADD_FAILURE() << "no progress at input byte " << at << " of " << input.size();
-            return out;
-        }
-        if (out.size() > entry.size) {
-            ADD_FAILURE() << "output past the declared size";
-            return out;
-        }
-    }
+        return nearEnd ? inPiece : std::min<size_t>(size_t{64} << 10, input.size() - edge - at);
+    });
+    fuzz::MemorySink sink;
+    std::vector<uint8_t> inputBuffer(input.size() + 1);
+    std::vector<uint8_t> room(outPiece);
+    codecs::CheckedWriter out(sink, room, entry.size);
+    codecs::DecodeStream(source, decoder, inputBuffer, out);
+    out.Flush();
+    return Bytes(sink.bytes().begin(), sink.bytes().end());
 }
 
 Bytes Decode(const Entry& entry, std::span<const uint8_t> input, size_t inPiece = SIZE_MAX,
@@ -297,7 +289,7 @@ TEST_F(CodecTest, ZipsOfEveryMethodUnpack) {
         SCOPED_TRACE(Utf8(name));
         ++zips;
         testing::Sandbox sandbox;
-        const Report report = sandbox.Unpack(tolvane::testing::ReadBytes(FixtureDir() + L"\\" + name));
+        const Report report = sandbox.Extract(tolvane::testing::ReadBytes(FixtureDir() + L"\\" + name));
         EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
         const testing::Tree inside = sandbox.Inside();
         for (const auto& [path, contents] : inside) {
@@ -311,4 +303,4 @@ TEST_F(CodecTest, ZipsOfEveryMethodUnpack) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -10,22 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/crypto/aes_cbc.h"
 #include "archiver/crypto/aes_ctr.h"
 #include "archiver/crypto/hmac_sha1.h"
 #include "archiver/crypto/pbkdf2.h"
 #include "archiver/crypto/sha1.h"
 #include "archiver/crypto/zip_crypto.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -68,12 +69,13 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
     };
     // Rounds in the reused keyed object (Wine and Windows 8 on grant it) and in duplicates
     // of it (Windows 7's way), several blocks from one object: each round leaves it as it was.
-    for (const Pbkdf2Sha1::Rounds rounds : {Pbkdf2Sha1::Rounds::InTheKeyedObject, Pbkdf2Sha1::Rounds::Duplicated}) {
-        EXPECT_EQ(Pbkdf2Sha1(Bytes("password"), rounds).rounds(), rounds);
+    for (const crypto::Pbkdf2Sha1::Rounds rounds :
+         {crypto::Pbkdf2Sha1::Rounds::InTheKeyedObject, crypto::Pbkdf2Sha1::Rounds::Duplicated}) {
+        EXPECT_EQ(crypto::Pbkdf2Sha1(Bytes("password"), rounds).rounds(), rounds);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.derived);
             const std::vector<uint8_t> derived =
-                Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2, rounds);
+                crypto::Pbkdf2HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, c.derived.size() / 2, rounds);
             EXPECT_EQ(Hex(derived.data(), derived.size()), c.derived);
         }
     }
@@ -84,14 +86,14 @@ TEST(Pbkdf2HmacSha1, GivesTheRfc6070Vectors) {
 // first.
 TEST(Pbkdf2Sha1, DerivesABlockOnItsOwn) {
     const std::vector<uint8_t> salt = FromHex("0102030405060708090a0b0c0d0e0f10");
-    Pbkdf2Sha1 derivation(Bytes("bench-password"));
+    crypto::Pbkdf2Sha1 derivation(Bytes("bench-password"));
     const struct {
         uint32_t index;
         const char* block;
     } cases[] = {{4, "648e431309785f99b2c7ec95d15baaf8b0050a02"}, {2, "814a32b3451baf9966256bf6aa8c41cc5d5bccfb"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        const Pbkdf2Sha1::Block block = derivation.DeriveBlock(salt, 1000, c.index);
+        const crypto::Pbkdf2Sha1::Block block = derivation.DeriveBlock(salt, 1000, c.index);
         EXPECT_EQ(Hex(block.data(), block.size()), c.block);
     }
 }
@@ -102,10 +104,10 @@ TEST(Pbkdf2HmacSha1, TakesAnEmptyPassword) {
     const std::vector<uint8_t> salt = Bytes("saltsalt");
     std::vector<uint8_t> block = salt;
     block.insert(block.end(), {0, 0, 0, 1});
-    HmacSha1 hmac({});
+    crypto::HmacSha1 hmac({});
     hmac.Update(block.data(), block.size());
     const auto expected = hmac.Finish();
-    const std::vector<uint8_t> derived = Pbkdf2HmacSha1({}, salt, 1, 20);
+    const std::vector<uint8_t> derived = crypto::Pbkdf2HmacSha1({}, salt, 1, 20);
     EXPECT_EQ(Hex(derived.data(), derived.size()), Hex(expected.data(), expected.size()));
 }
 
@@ -124,7 +126,7 @@ TEST(HmacSha1, GivesTheRfc2202Vectors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        HmacSha1 hmac(c.key);
+        crypto::HmacSha1 hmac(c.key);
         // Fed in two pieces: the code is of everything given.
         const size_t half = c.data.size() / 2;
         hmac.Update(reinterpret_cast<const uint8_t*>(c.data.data()), half);
@@ -147,7 +149,7 @@ TEST(Sha1, GivesTheFips180VectorsFedInPieces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.digest);
-        Sha1 sha;
+        crypto::Sha1 sha;
         const std::vector<uint8_t> data = Bytes(c.data);
         const size_t third = data.size() / 3;
         sha.Update(data.data(), third);
@@ -183,7 +185,7 @@ TEST(AesCbcDecryptor, GivesTheSp80038aVectorsInPiecesOfAnySize) {
         for (const std::vector<size_t>& split : splits) {
             SCOPED_TRACE(c.key + " in " + std::to_string(split.size()) + " pieces from " + std::to_string(split[0]));
             std::vector<uint8_t> data = FromHex(c.cipher);
-            AesCbcDecryptor cbc(FromHex(c.key), std::span<const uint8_t, 16>(iv.data(), 16));
+            crypto::AesCbcDecryptor cbc(FromHex(c.key), std::span<const uint8_t, 16>(iv.data(), 16));
             size_t at = 0;
             for (const size_t part : split) {
                 cbc.Decrypt(data.data() + at, part);
@@ -197,20 +199,20 @@ TEST(AesCbcDecryptor, GivesTheSp80038aVectorsInPiecesOfAnySize) {
 TEST(AesCbcDecryptor, RefusesPartBlocks) {
     const std::vector<uint8_t> key(16, 1);
     const std::vector<uint8_t> iv(16, 2);
-    AesCbcDecryptor cbc(key, std::span<const uint8_t, 16>(iv.data(), 16));
+    crypto::AesCbcDecryptor cbc(key, std::span<const uint8_t, 16>(iv.data(), 16));
     std::vector<uint8_t> data(31);
     EXPECT_THROW(cbc.Decrypt(data.data(), data.size()), UnpackError);
 }
 
 // Every way of driving CNG, whichever this system prefers.
-const WinZipAesCtr::Mode kModes[] = {WinZipAesCtr::Mode::Ecb, WinZipAesCtr::Mode::CbcChain,
-                                     WinZipAesCtr::Mode::ChainWhileAlone};
+const crypto::WinZipAesCtr::Mode kModes[] = {crypto::WinZipAesCtr::Mode::Ecb, crypto::WinZipAesCtr::Mode::CbcChain,
+                                     crypto::WinZipAesCtr::Mode::ChainWhileAlone};
 
-std::string ModeName(WinZipAesCtr::Mode mode) {
+std::string ModeName(crypto::WinZipAesCtr::Mode mode) {
     switch (mode) {
-    case WinZipAesCtr::Mode::Ecb: return "ECB";
-    case WinZipAesCtr::Mode::CbcChain: return "CBC chain";
-    case WinZipAesCtr::Mode::ChainWhileAlone: return "chain while alone";
+    case crypto::WinZipAesCtr::Mode::Ecb: return "ECB";
+    case crypto::WinZipAesCtr::Mode::CbcChain: return "CBC chain";
+    case crypto::WinZipAesCtr::Mode::ChainWhileAlone: return "chain while alone";
     }
     return "?";
 }
@@ -227,10 +229,10 @@ TEST(WinZipAesCtr, KeyStreamIsTheLittleEndianCounterFromOneEncrypted) {
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
          "c7b519846a11411cd6ac07cb03f801a84ef4b88bebd54953c37ffaf66efaca7b"},
     };
-    for (const WinZipAesCtr::Mode mode : kModes) {
+    for (const crypto::WinZipAesCtr::Mode mode : kModes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(ModeName(mode) + " " + c.key);
-            WinZipAesCtr ctr(FromHex(c.key), mode);
+            crypto::WinZipAesCtr ctr(FromHex(c.key), mode);
             std::vector<uint8_t> zeros(32);
             ctr.Apply(zeros.data(), zeros.size());
             EXPECT_EQ(Hex(zeros.data(), zeros.size()), c.blocks1and2);
@@ -243,12 +245,12 @@ TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
     std::vector<uint8_t> original(10000);
     for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> whole = original;
-    WinZipAesCtr(key, WinZipAesCtr::Mode::Ecb).Apply(whole.data(), whole.size());
-    for (const WinZipAesCtr::Mode mode : kModes) {
+    crypto::WinZipAesCtr(key, crypto::WinZipAesCtr::Mode::Ecb).Apply(whole.data(), whole.size());
+    for (const crypto::WinZipAesCtr::Mode mode : kModes) {
         SCOPED_TRACE(ModeName(mode));
         // Past the first 4 KB of key stream, so the chain goes on from one batch to the next.
         std::vector<uint8_t> pieces = original;
-        WinZipAesCtr ctr(key, mode);
+        crypto::WinZipAesCtr ctr(key, mode);
         const size_t sizes[] = {1, 15, 16, 17, 4095, 4096, 1};
         size_t at = 0;
         for (size_t i = 0; at < pieces.size(); ++i) {
@@ -259,7 +261,7 @@ TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
         EXPECT_EQ(Hex(pieces.data(), pieces.size()), Hex(whole.data(), whole.size()));
         // Block 257 starts at 4096: the counter carries into its second byte.
         std::vector<uint8_t> zeros(4096 + 16);
-        WinZipAesCtr(key, mode).Apply(zeros.data(), zeros.size());
+        crypto::WinZipAesCtr(key, mode).Apply(zeros.data(), zeros.size());
         EXPECT_EQ(Hex(zeros.data() + 4096, 16), "6d820fbb3ae162cdae0387ea5a1a7bfd");
     }
 }
@@ -269,12 +271,12 @@ TEST(WinZipAesCtr, PiecesOfAnySizeGiveTheSameStream) {
 TEST(WinZipAesCtr, AStreamKeepsItsChainWhileOthersComeAndGo) {
     const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     std::vector<uint8_t> expected(5 * 4096);
-    WinZipAesCtr(key, WinZipAesCtr::Mode::Ecb).Apply(expected.data(), expected.size());
+    crypto::WinZipAesCtr(key, crypto::WinZipAesCtr::Mode::Ecb).Apply(expected.data(), expected.size());
     std::vector<uint8_t> stream(expected.size());
-    WinZipAesCtr alone(key, WinZipAesCtr::Mode::ChainWhileAlone);
+    crypto::WinZipAesCtr alone(key, crypto::WinZipAesCtr::Mode::ChainWhileAlone);
     alone.Apply(stream.data(), 4096 + 100);  // two batches through the chain
     {
-        WinZipAesCtr other(key, WinZipAesCtr::Mode::ChainWhileAlone);
+        crypto::WinZipAesCtr other(key, crypto::WinZipAesCtr::Mode::ChainWhileAlone);
         alone.Apply(stream.data() + 4096 + 100, 2 * 4096);  // through ECB
         std::vector<uint8_t> others(4096);
         other.Apply(others.data(), others.size());
@@ -287,7 +289,7 @@ TEST(WinZipAesCtr, AStreamKeepsItsChainWhileOthersComeAndGo) {
 TEST(WinZipAesCtr, RefusesKeysOfOtherLengths) {
     for (const size_t length : {0u, 15u, 20u, 33u}) {
         SCOPED_TRACE(length);
-        EXPECT_THROW(WinZipAesCtr(std::vector<uint8_t>(length, 1)), UnpackError);
+        EXPECT_THROW(crypto::WinZipAesCtr(std::vector<uint8_t>(length, 1)), UnpackError);
     }
 }
 
@@ -296,18 +298,18 @@ TEST(ZipCryptoKeys, DecryptsWhatItEncrypted) {
     std::vector<uint8_t> data(1000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 5);
     const std::vector<uint8_t> original = data;
-    ZipCryptoKeys(password).Encrypt(data.data(), data.size());
+    crypto::ZipCryptoKeys(password).Encrypt(data.data(), data.size());
     EXPECT_NE(data, original);
-    ZipCryptoKeys keys(password);
+    crypto::ZipCryptoKeys keys(password);
     keys.Decrypt(data.data(), 300);
     keys.Decrypt(data.data() + 300, data.size() - 300);
     EXPECT_EQ(data, original);
 }
 
 TEST(ZipCryptoCheckByte, IsTheCrcsHighByteOrTheTimesWithDataDescriptors) {
-    EXPECT_EQ(ZipCryptoCheckByte(0x0001, 0xA1B2C3D4, 0x1234), 0xA1);
-    EXPECT_EQ(ZipCryptoCheckByte(0x0009, 0xA1B2C3D4, 0x1234), 0x12);
+    EXPECT_EQ(crypto::ZipCryptoCheckByte(0x0001, 0xA1B2C3D4, 0x1234), 0xA1);
+    EXPECT_EQ(crypto::ZipCryptoCheckByte(0x0009, 0xA1B2C3D4, 0x1234), 0x12);
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

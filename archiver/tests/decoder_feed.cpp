@@ -6,38 +6,31 @@
 #include <stdexcept>
 #include <vector>
 
+#include "archiver/codecs/checked_writer.h"
+#include "archiver/codecs/decode_loop.h"
 #include "archiver/codecs/methods.h"
+#include "archiver/fuzz/memory_io.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 std::string DecodeAll(const Coding& coding, std::string_view input, Feed feed) {
-    const Method* method = FindMethod(coding.method);
+    const codecs::Method* method = codecs::FindMethod(coding.method);
     if (!method) throw std::logic_error("the method table has no decoder for the method");
-    const std::unique_ptr<Decoder> decoder = method->make();
-    DecoderSetup setup = method->Setup(coding.flags, coding.size);
+    const std::unique_ptr<codecs::Decoder> decoder = method->make();
+    codecs::DecoderSetup setup = method->Setup(coding.flags, coding.size);
     setup.helpers = coding.helpers;
     decoder->Start(setup);
-    std::string out;
+    fuzz::PieceSource source(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()),
+                             [&](uint64_t) { return feed.inputPiece; });
+    fuzz::MemorySink sink;
+    // Room for all of the input at once: the loop's refusal of a full buffer is the
+    // program's guard, not a decoder's behaviour.
+    std::vector<uint8_t> inputBuffer(input.size() + 1);
     std::vector<uint8_t> room(feed.outputRoom);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
-    size_t at = 0;
-    size_t offered = feed.inputPiece;
-    for (;;) {
-        const size_t count = std::min(offered, input.size() - at);
-        const bool ends = at + count == input.size();
-        const DecodeStep step = decoder->Decode(std::span(bytes + at, count), ends, room);
-        at += step.consumed;
-        out.append(reinterpret_cast<const char*>(room.data()), step.produced);
-        if (step.finished) return out;
-        if (step.consumed == 0 && step.produced == 0) {
-            // The decoder waits for more than it was offered: offer more, as the archiver
-            // does by reading on into its buffer.
-            if (ends) throw std::logic_error("a decoder took nothing at the end of its input and did not fail");
-            offered += feed.inputPiece;
-        } else {
-            offered = feed.inputPiece;
-        }
-    }
+    codecs::CheckedWriter out(sink, room, coding.size);
+    codecs::DecodeStream(source, *decoder, inputBuffer, out);
+    out.Flush();
+    return sink.bytes();
 }
 
 void BitWriter::Bits(uint32_t value, unsigned count) {
@@ -64,4 +57,4 @@ std::string BitWriter::Take() {
     return std::move(bytes_);
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -1,7 +1,8 @@
 #pragma once
-// Drives one decoder as the archiver does, with the input handed over in pieces of a chosen
-// size and output room of a chosen size, so tests see what every split of the data gives.
-// The decoder and its settings come from the method table, as the zip reader gets them.
+// Drives one decoder through the archiver's own loop (codecs/decode_loop.h), with the input
+// handed over in pieces of a chosen size and a writer buffer of a chosen size, so tests see
+// what every split of the data gives. The decoder and its settings come from the method
+// table, as the zip reader gets them.
 
 #include <cstddef>
 #include <string>
@@ -9,11 +10,11 @@
 
 #include <cstdint>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 class HelperPool;
 }
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 // How an entry's data is coded, as its headers say.
 struct Coding {
@@ -24,11 +25,13 @@ struct Coding {
 };
 
 struct Feed {
-    size_t inputPiece = 1 << 20;  // bytes offered per call (more when the decoder takes none)
-    size_t outputRoom = 1 << 20;
+    size_t inputPiece = 1 << 20;  // bytes each read of the input gives
+    size_t outputRoom = 1 << 20;  // the writer's buffer: the most room a step is given
 };
 
-// Decodes all of input and gives what came out; throws the decoder's UnpackError.
+// Decodes all of input and gives what came out, the output held to the declared size as
+// the writer holds it but not checked against it; throws the loop's or the decoder's
+// UnpackError.
 std::string DecodeAll(const Coding& coding, std::string_view input, Feed feed = {});
 
 // Bits written least significant first, as deflate-style streams store them.
@@ -46,4 +49,4 @@ private:
     unsigned pendingCount_ = 0;
 };
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -6,7 +6,7 @@
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::Deflate64Codes;
@@ -28,7 +28,7 @@ TEST(Deflate64Test, ArchiveEntriesAreExtractedOrReportedAlone) {
     testing::TestEntry damaged{.name = "damaged.bin", .data = stream.model, .method = kDeflate64};
     damaged.storedBytes = input.substr(0, input.size() / 2);
     testing::Sandbox sandbox;
-    const Report report = sandbox.Unpack(testing::BuildZip({good, described, damaged}));
+    const Report report = sandbox.Extract(testing::BuildZip({good, described, damaged}));
     EXPECT_EQ(report.extracted, 2u);
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
     EXPECT_EQ(report.problems[0].entry, L"damaged.bin");
@@ -38,4 +38,4 @@ TEST(Deflate64Test, ArchiveEntriesAreExtractedOrReportedAlone) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -8,7 +8,7 @@
 
 #include "archiver/tests/decoder_feed.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 inline constexpr uint16_t kDeflate64 = 9;
 
@@ -81,4 +81,4 @@ inline Stream Deflate64Codes() {
     return stream;
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -9,7 +9,7 @@
 #include "archiver/tests/deflate64_streams.h"
 #include "archiver/tests/failure_kind.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BitWriter;
@@ -26,7 +26,8 @@ TEST(Deflate64Test, CodesOnlyDeflate64HasDecodeAsTheFormatDefines) {
     // Whole, byte by byte in and out, and splits that cut symbols and matches apart.
     const Feed feeds[] = {{1 << 20, 1 << 20}, {1, 1}, {7, 100}, {1000, 4096}, {65536, 3}};
     for (const Feed& feed : feeds) {
-        SCOPED_TRACE("input piece " + std::to_string(feed.inputPiece) + ", output room " + std::to_string(feed.outputRoom));
+        SCOPED_TRACE("input piece " + std::to_string(feed.inputPiece) + ", output room " +
+                     std::to_string(feed.outputRoom));
         const std::string out = DecodeAll({kDeflate64, 0, stream.model.size()}, input, feed);
         ASSERT_EQ(out.size(), stream.model.size());
         EXPECT_TRUE(out == stream.model);
@@ -86,4 +87,4 @@ TEST(Deflate64Test, DamagedStreamsAreRefusedWithTheirFault) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

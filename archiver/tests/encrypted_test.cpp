@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <deque>
 
+#include "archiver/input/extract_input.h"
 #include "archiver/password/password_chain.h"
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
-#include "archiver/unpack/unpack.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::ScriptedPrompt;
@@ -32,11 +32,11 @@ std::wstring FixtureDir() {
 std::wstring Fixture(const std::wstring& name) { return FixtureDir() + L"\\" + name; }
 
 Report UnpackWith(const std::wstring& archive, const std::wstring& folder, std::optional<std::wstring> password,
-                  PasswordPrompt* prompt = nullptr) {
-    PasswordChain chain(archive, std::move(password), nullptr, prompt);
-    UnpackOptions options;
+                  password::PasswordPrompt* prompt = nullptr) {
+    password::PasswordChain chain(archive, std::move(password), nullptr, prompt);
+    ExtractOptions options;
     options.passwords = &chain;
-    return Unpack(archive, folder, options);
+    return input::ExtractInput(archive, folder, options);
 }
 
 TEST(EncryptedArchives, RealToolsArchivesUnpackByteForByteWithThePassword) {
@@ -127,15 +127,16 @@ TEST(EncryptedArchives, DataThatFailsItsCrcOrHmacAfterDecryptionGivesNoFile) {
         EXPECT_EQ(report.problems[0].failure.kind, c.kind);
         const Tree left = Snapshot(out);
         EXPECT_EQ(left.count(c.entry), 0u);
-        for (const auto& [path, contents] : left) EXPECT_EQ(path.find(L".part"), std::wstring::npos) << tolvane::Utf8(path);
+        for (const auto& [path, contents] : left)
+            EXPECT_EQ(path.find(L".part"), std::wstring::npos) << tolvane::Utf8(path);
     }
 }
 
 TEST(EncryptedArchives, AsksOnceAndAgainOnlyForTheEntryThePasswordDoesNotOpen) {
     ScriptedPrompt prompt;
-    prompt.answers = {{PromptAnswer::Ok, L"wrong", false},
-                      {PromptAnswer::Ok, L"first one", false},
-                      {PromptAnswer::Ok, L"second one", false}};
+    prompt.answers = {{password::PromptAnswer::Ok, L"wrong", false},
+                      {password::PromptAnswer::Ok, L"first one", false},
+                      {password::PromptAnswer::Ok, L"second one", false}};
     TempDir out;
     const Report report = UnpackWith(Fixture(L"two-passwords.zip"), out.path(), std::nullopt, &prompt);
     EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
@@ -160,16 +161,23 @@ TEST(EncryptedArchives, ManyEntriesAskOncePerPasswordInTheirOrder) {
     struct Case {
         const wchar_t* name;
         std::optional<std::wstring> commandLine;
-        std::deque<PromptAnswer> answers;
+        std::deque<password::PromptAnswer> answers;
         std::vector<wchar_t> askedFor;  // the first letter of each entry the prompt is asked for
     };
     const Case cases[] = {
-        {L"both typed", std::nullopt, {{PromptAnswer::Ok, L"first one", false}, {PromptAnswer::Ok, L"second one", false}},
+        {L"both typed",
+         std::nullopt,
+         {{password::PromptAnswer::Ok, L"first one", false}, {password::PromptAnswer::Ok, L"second one", false}},
          {L'a', L'b'}},
-        {L"the first given, the second typed", L"first one", {{PromptAnswer::Ok, L"second one", false}}, {L'b'}},
+        {L"the first given, the second typed",
+         L"first one",
+         {{password::PromptAnswer::Ok, L"second one", false}},
+         {L'b'}},
         // A wrong answer on the second password's first entry: asked there again.
-        {L"a wrong answer between", L"first one",
-         {{PromptAnswer::Ok, L"wrong", false}, {PromptAnswer::Ok, L"second one", false}}, {L'b', L'b'}},
+        {L"a wrong answer between",
+         L"first one",
+         {{password::PromptAnswer::Ok, L"wrong", false}, {password::PromptAnswer::Ok, L"second one", false}},
+         {L'b', L'b'}},
     };
     const Tree expected = Snapshot(Fixture(L"many"));
     ASSERT_EQ(expected.size(), 80u);
@@ -197,10 +205,10 @@ TEST(EncryptedArchives, AnEntryCutBeforeItsEncryptionHeaderEndsLeavesTheNextOneI
     struct Case {
         const char* label;
         std::optional<std::wstring> given;
-        std::deque<PromptAnswer> answers;
+        std::deque<password::PromptAnswer> answers;
         std::vector<std::wstring> askedFor;
     };
-    const PromptAnswer good{PromptAnswer::Ok, L"GoodPw1", false};
+    const password::PromptAnswer good{password::PromptAnswer::Ok, L"GoodPw1", false};
     const Case cases[] = {
         {"-s, nobody to ask", L"GoodPw1", {}, {}},
         {"asked for each", std::nullopt, {good, good}, {L"a.txt", L"b.txt"}},
@@ -213,12 +221,13 @@ TEST(EncryptedArchives, AnEntryCutBeforeItsEncryptionHeaderEndsLeavesTheNextOneI
         const Report report =
             UnpackWith(Fixture(L"cut.zip"), out.path(), c.given, c.answers.empty() ? nullptr : &prompt);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-        EXPECT_EQ(report.problems[0].Line(), L"a.txt: its encryption header is cut short");
+        EXPECT_EQ(report.problems[0].entry, L"a.txt");
+        EXPECT_EQ(report.problems[0].failure.kind, FailureKind::EncryptionHeaderCutShort);
         EXPECT_EQ(report.extracted, 1u);
         EXPECT_EQ(Snapshot(out.path()),
                   (Tree{{L"b.txt", tolvane::testing::ReadBytes(Fixture(L"password-expected\\b.txt"))}}));
         std::vector<std::wstring> askedFor;
-        for (const PromptRequest& request : prompt.asked) {
+        for (const password::PromptRequest& request : prompt.asked) {
             askedFor.push_back(request.entry);
             EXPECT_FALSE(request.lastWasWrong);
         }
@@ -244,14 +253,14 @@ TEST(EncryptedArchives, AWrongPasswordPastTheCheckByteGetsOneMoreTurn) {
     for (const wchar_t* archive : {L"collide-Copy.zip", L"collide-Deflate.zip"}) {
         const std::vector<std::wstring> wrong = Colliding(archive);
         ASSERT_EQ(wrong.size(), 2u);
-        const PromptAnswer good{PromptAnswer::Ok, L"GoodPw1", false};
-        const PromptAnswer wrong1{PromptAnswer::Ok, wrong[0], false};
-        const PromptAnswer wrong2{PromptAnswer::Ok, wrong[1], false};
+        const password::PromptAnswer good{password::PromptAnswer::Ok, L"GoodPw1", false};
+        const password::PromptAnswer wrong1{password::PromptAnswer::Ok, wrong[0], false};
+        const password::PromptAnswer wrong2{password::PromptAnswer::Ok, wrong[1], false};
         struct Case {
             const char* label;
             std::optional<std::wstring> given;
             bool prompt;
-            std::deque<PromptAnswer> answers;
+            std::deque<password::PromptAnswer> answers;
             size_t asked;
             bool opens;
         };
@@ -282,8 +291,7 @@ TEST(EncryptedArchives, AWrongPasswordPastTheCheckByteGetsOneMoreTurn) {
                 EXPECT_EQ(report.problems[0].kind, ProblemKind::EntryFailed);
                 EXPECT_EQ(report.problems[0].entry, L"secret.txt");
                 if (std::wstring(archive) == L"collide-Copy.zip") {
-                    EXPECT_EQ(report.problems[0].text,
-                              L"its CRC does not match: the password is wrong or the data damaged; not extracted");
+                    EXPECT_EQ(report.problems[0].failure.kind, FailureKind::CrcMismatchDecrypted);
                 }
                 EXPECT_EQ(Snapshot(out.path()), Tree{});
             }
@@ -292,14 +300,15 @@ TEST(EncryptedArchives, AWrongPasswordPastTheCheckByteGetsOneMoreTurn) {
 }
 
 TEST(EncryptedArchives, SkipKeepsThePlainEntriesAndCancelExtractsNothing) {
-    for (const PromptAnswer::Action action : {PromptAnswer::SkipArchive, PromptAnswer::Cancel}) {
+    for (const password::PromptAnswer::Action action :
+         {password::PromptAnswer::SkipArchive, password::PromptAnswer::Cancel}) {
         SCOPED_TRACE(static_cast<int>(action));
         ScriptedPrompt prompt;
         prompt.answers = {{action, {}, false}};
         TempDir out;
         const Report report = UnpackWith(Fixture(L"two-passwords.zip"), out.path(), std::nullopt, &prompt);
         EXPECT_EQ(prompt.asked.size(), 1u);
-        if (action == PromptAnswer::SkipArchive) {
+        if (action == password::PromptAnswer::SkipArchive) {
             EXPECT_EQ(Snapshot(out.path()), (Tree{{L"empty.txt", ""}}));
             EXPECT_FALSE(report.inputRefused);
             EXPECT_EQ(report.problems.size(), 3u) << testing::ProblemsText(report);
@@ -314,4 +323,4 @@ TEST(EncryptedArchives, SkipKeepsThePlainEntriesAndCancelExtractsNothing) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "archiver/base/unpack_error.h"
 #include "archiver/output/target_folder.h"
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
-#include "archiver/unpack/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BuildZip;
@@ -18,7 +18,7 @@ using tolvane::testing::Utf8;
 
 struct NameCase {
     const wchar_t* name;
-    NameProblem problem;
+    output::NameProblem problem;
     const wchar_t* relative;  // when accepted
 };
 
@@ -26,97 +26,98 @@ TEST(EntryNameTest, AcceptsOnlyPlainRelativePaths) {
     const std::wstring longComponent(255, L'a');
     const std::wstring tooLongComponent(256, L'a');
     const NameCase cases[] = {
-        {L"a.txt", NameProblem::None, L"a.txt"},
-        {L"dir/sub/a.txt", NameProblem::None, L"dir\\sub\\a.txt"},
-        {L"dir\\sub\\a.txt", NameProblem::None, L"dir\\sub\\a.txt"},
-        {L"./a.txt", NameProblem::None, L"a.txt"},           // "." components are dropped
-        {L"a//b/./c", NameProblem::None, L"a\\b\\c"},        // so are empty ones
-        {L"dir/", NameProblem::None, L"dir"},
-        {L" leading blank", NameProblem::None, L" leading blank"},
-        {L"\u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c.txt", NameProblem::None, L"\u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c.txt"},
-        {L"CONSOLE.txt", NameProblem::None, L"CONSOLE.txt"},  // only the exact device names
-        {L"COM10", NameProblem::None, L"COM10"},
-        {L"lpt0.txt", NameProblem::None, L"lpt0.txt"},
-        {L"nul_", NameProblem::None, L"nul_"},
-        {L"x.con", NameProblem::None, L"x.con"},
+        {L"a.txt", output::NameProblem::None, L"a.txt"},
+        {L"dir/sub/a.txt", output::NameProblem::None, L"dir\\sub\\a.txt"},
+        {L"dir\\sub\\a.txt", output::NameProblem::None, L"dir\\sub\\a.txt"},
+        {L"./a.txt", output::NameProblem::None, L"a.txt"},     // "." components are dropped
+        {L"a//b/./c", output::NameProblem::None, L"a\\b\\c"},  // so are empty ones
+        {L"dir/", output::NameProblem::None, L"dir"},
+        {L" leading blank", output::NameProblem::None, L" leading blank"},
+        {L"\u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c.txt", output::NameProblem::None,
+         L"\u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c.txt"},
+        {L"CONSOLE.txt", output::NameProblem::None, L"CONSOLE.txt"},  // only the exact device names
+        {L"COM10", output::NameProblem::None, L"COM10"},
+        {L"lpt0.txt", output::NameProblem::None, L"lpt0.txt"},
+        {L"nul_", output::NameProblem::None, L"nul_"},
+        {L"x.con", output::NameProblem::None, L"x.con"},
         // empty
-        {L"", NameProblem::Empty, nullptr},
-        {L".", NameProblem::Empty, nullptr},
-        {L"./", NameProblem::Empty, nullptr},
+        {L"", output::NameProblem::Empty, nullptr},
+        {L".", output::NameProblem::Empty, nullptr},
+        {L"./", output::NameProblem::Empty, nullptr},
         // climbing out
-        {L"..", NameProblem::ParentFolder, nullptr},
-        {L"../a.txt", NameProblem::ParentFolder, nullptr},
-        {L"..\\a.txt", NameProblem::ParentFolder, nullptr},
-        {L"a/../../b.txt", NameProblem::ParentFolder, nullptr},
-        {L"a/..", NameProblem::ParentFolder, nullptr},
+        {L"..", output::NameProblem::ParentFolder, nullptr},
+        {L"../a.txt", output::NameProblem::ParentFolder, nullptr},
+        {L"..\\a.txt", output::NameProblem::ParentFolder, nullptr},
+        {L"a/../../b.txt", output::NameProblem::ParentFolder, nullptr},
+        {L"a/..", output::NameProblem::ParentFolder, nullptr},
         // rooted
-        {L"/etc/passwd", NameProblem::Absolute, nullptr},
-        {L"\\Windows\\win.ini", NameProblem::Absolute, nullptr},
-        {L"/", NameProblem::Absolute, nullptr},
-        {L"C:x.txt", NameProblem::DriveLetter, nullptr},  // relative to drive C's current folder
-        {L"c:\\x.txt", NameProblem::DriveLetter, nullptr},
-        {L"z:/x.txt", NameProblem::DriveLetter, nullptr},
-        {L"\\\\server\\share\\x.txt", NameProblem::UncPath, nullptr},
-        {L"//server/share/x.txt", NameProblem::UncPath, nullptr},
-        {L"\\\\?\\C:\\x.txt", NameProblem::UncPath, nullptr},
-        {L"\\\\.\\PhysicalDrive0", NameProblem::UncPath, nullptr},
+        {L"/etc/passwd", output::NameProblem::Absolute, nullptr},
+        {L"\\Windows\\win.ini", output::NameProblem::Absolute, nullptr},
+        {L"/", output::NameProblem::Absolute, nullptr},
+        {L"C:x.txt", output::NameProblem::DriveLetter, nullptr},  // relative to drive C's current folder
+        {L"c:\\x.txt", output::NameProblem::DriveLetter, nullptr},
+        {L"z:/x.txt", output::NameProblem::DriveLetter, nullptr},
+        {L"\\\\server\\share\\x.txt", output::NameProblem::UncPath, nullptr},
+        {L"//server/share/x.txt", output::NameProblem::UncPath, nullptr},
+        {L"\\\\?\\C:\\x.txt", output::NameProblem::UncPath, nullptr},
+        {L"\\\\.\\PhysicalDrive0", output::NameProblem::UncPath, nullptr},
         // streams and drives inside
-        {L"file.txt:Zone.Identifier", NameProblem::Colon, nullptr},
-        {L"dir/a:b", NameProblem::Colon, nullptr},
-        {L"dir/c:", NameProblem::Colon, nullptr},
+        {L"file.txt:Zone.Identifier", output::NameProblem::Colon, nullptr},
+        {L"dir/a:b", output::NameProblem::Colon, nullptr},
+        {L"dir/c:", output::NameProblem::Colon, nullptr},
         // devices, in any case, with any extension, in any folder
-        {L"CON", NameProblem::ReservedDevice, nullptr},
-        {L"con.txt", NameProblem::ReservedDevice, nullptr},
-        {L"Nul", NameProblem::ReservedDevice, nullptr},
-        {L"aux.tar.gz", NameProblem::ReservedDevice, nullptr},
-        {L"PRN", NameProblem::ReservedDevice, nullptr},
-        {L"COM1", NameProblem::ReservedDevice, nullptr},
-        {L"com9.log", NameProblem::ReservedDevice, nullptr},
-        {L"LPT1", NameProblem::ReservedDevice, nullptr},
-        {L"dir/lpt9.txt", NameProblem::ReservedDevice, nullptr},
-        {L"nul .txt", NameProblem::ReservedDevice, nullptr},
-        {L"COM\u00b9", NameProblem::ReservedDevice, nullptr},
-        {L"CONIN$", NameProblem::ReservedDevice, nullptr},
-        {L"con/x.txt", NameProblem::ReservedDevice, nullptr},
+        {L"CON", output::NameProblem::ReservedDevice, nullptr},
+        {L"con.txt", output::NameProblem::ReservedDevice, nullptr},
+        {L"Nul", output::NameProblem::ReservedDevice, nullptr},
+        {L"aux.tar.gz", output::NameProblem::ReservedDevice, nullptr},
+        {L"PRN", output::NameProblem::ReservedDevice, nullptr},
+        {L"COM1", output::NameProblem::ReservedDevice, nullptr},
+        {L"com9.log", output::NameProblem::ReservedDevice, nullptr},
+        {L"LPT1", output::NameProblem::ReservedDevice, nullptr},
+        {L"dir/lpt9.txt", output::NameProblem::ReservedDevice, nullptr},
+        {L"nul .txt", output::NameProblem::ReservedDevice, nullptr},
+        {L"COM\u00b9", output::NameProblem::ReservedDevice, nullptr},
+        {L"CONIN$", output::NameProblem::ReservedDevice, nullptr},
+        {L"con/x.txt", output::NameProblem::ReservedDevice, nullptr},
         // names Windows would silently change
-        {L"name.", NameProblem::TrailingDotOrBlank, nullptr},
-        {L"name ", NameProblem::TrailingDotOrBlank, nullptr},
-        {L"...", NameProblem::TrailingDotOrBlank, nullptr},
-        {L"dir./x.txt", NameProblem::TrailingDotOrBlank, nullptr},
-        {L"dir /x.txt", NameProblem::TrailingDotOrBlank, nullptr},
+        {L"name.", output::NameProblem::TrailingDotOrBlank, nullptr},
+        {L"name ", output::NameProblem::TrailingDotOrBlank, nullptr},
+        {L"...", output::NameProblem::TrailingDotOrBlank, nullptr},
+        {L"dir./x.txt", output::NameProblem::TrailingDotOrBlank, nullptr},
+        {L"dir /x.txt", output::NameProblem::TrailingDotOrBlank, nullptr},
         // characters Windows refuses
-        {L"a?b", NameProblem::BadCharacter, nullptr},
-        {L"a*b", NameProblem::BadCharacter, nullptr},
-        {L"a|b", NameProblem::BadCharacter, nullptr},
-        {L"a\"b", NameProblem::BadCharacter, nullptr},
-        {L"a<b>", NameProblem::BadCharacter, nullptr},
-        {L"tab\there", NameProblem::BadCharacter, nullptr},
-        {L"dir/ctl\x01.txt", NameProblem::BadCharacter, nullptr},
+        {L"a?b", output::NameProblem::BadCharacter, nullptr},
+        {L"a*b", output::NameProblem::BadCharacter, nullptr},
+        {L"a|b", output::NameProblem::BadCharacter, nullptr},
+        {L"a\"b", output::NameProblem::BadCharacter, nullptr},
+        {L"a<b>", output::NameProblem::BadCharacter, nullptr},
+        {L"tab\there", output::NameProblem::BadCharacter, nullptr},
+        {L"dir/ctl\x01.txt", output::NameProblem::BadCharacter, nullptr},
     };
     for (const NameCase& row : cases) {
         SCOPED_TRACE(Utf8(row.name));
-        const CheckedName checked = CheckEntryName(row.name);
+        const output::CheckedName checked = output::CheckEntryName(row.name);
         EXPECT_EQ(checked.problem, row.problem);
         EXPECT_EQ(checked.relative, row.relative ? row.relative : L"");
     }
 
     // Lengths: a component of 255 is fine, 256 is not; deep paths are fine up to 32000.
-    EXPECT_EQ(CheckEntryName(longComponent).problem, NameProblem::None);
-    EXPECT_EQ(CheckEntryName(L"d/" + tooLongComponent).problem, NameProblem::TooLong);
+    EXPECT_EQ(output::CheckEntryName(longComponent).problem, output::NameProblem::None);
+    EXPECT_EQ(output::CheckEntryName(L"d/" + tooLongComponent).problem, output::NameProblem::TooLong);
     std::wstring deep;
     for (int i = 0; i < 100; ++i) deep += std::wstring(100, static_cast<wchar_t>(L'a' + i % 26)) + L"/";
-    EXPECT_EQ(CheckEntryName(deep + L"f.txt").problem, NameProblem::None);
+    EXPECT_EQ(output::CheckEntryName(deep + L"f.txt").problem, output::NameProblem::None);
     std::wstring tooDeep;
     while (tooDeep.size() <= 32000) tooDeep += L"abcdefgh/";
-    EXPECT_EQ(CheckEntryName(tooDeep).problem, NameProblem::TooLong);
+    EXPECT_EQ(output::CheckEntryName(tooDeep).problem, output::NameProblem::TooLong);
     // An embedded NUL would cut the name short in every Win32 call.
-    EXPECT_EQ(CheckEntryName(std::wstring(L"nul\0byte.txt", 12)).problem, NameProblem::BadCharacter);
+    EXPECT_EQ(output::CheckEntryName(std::wstring(L"nul\0byte.txt", 12)).problem, output::NameProblem::BadCharacter);
 }
 
 TEST(EntryNameTest, FolderFlagFollowsTheTrailingSeparator) {
-    EXPECT_TRUE(CheckEntryName(L"dir/").isFolder);
-    EXPECT_TRUE(CheckEntryName(L"dir\\sub\\").isFolder);
-    EXPECT_FALSE(CheckEntryName(L"dir/file").isFolder);
+    EXPECT_TRUE(output::CheckEntryName(L"dir/").isFolder);
+    EXPECT_TRUE(output::CheckEntryName(L"dir\\sub\\").isFolder);
+    EXPECT_FALSE(output::CheckEntryName(L"dir/file").isFolder);
 }
 
 TEST(EntryNameTest, WithoutFolderPartKeepsTheLastComponent) {
@@ -126,7 +127,7 @@ TEST(EntryNameTest, WithoutFolderPartKeepsTheLastComponent) {
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(Utf8(name));
-        EXPECT_EQ(WithoutFolderPart(name), expected);
+        EXPECT_EQ(output::WithoutFolderPart(name), expected);
     }
 }
 
@@ -134,7 +135,7 @@ TEST(EntryNameTest, WithoutFolderPartKeepsTheLastComponent) {
 // working folder with a separator after it.
 TEST(TargetFolderTest, ResolveStaysInsideWithSeparatorBoundary) {
     Sandbox sandbox;
-    const TargetFolder target(sandbox.out());
+    const output::TargetFolder target(sandbox.out());
     EXPECT_EQ(target.Resolve(L"a\\b.txt"), L"\\\\?\\" + sandbox.out() + L"\\a\\b.txt");
     for (const wchar_t* escape : {L"..\\out2\\x.txt", L"..\\outside.txt", L"..", L"a\\..\\..\\x", L"."}) {
         SCOPED_TRACE(Utf8(escape));
@@ -184,7 +185,7 @@ TEST(EntryNameTest, HostileZipNamesNeverEscape) {
         const testing::Tree before = sandbox.Outside();
         TestEntry evil{.name = name, .data = "evil"};
         TestEntry good{.name = "good.txt", .data = "good"};
-        const Report report = sandbox.Unpack(BuildZip({evil, good}), true);
+        const Report report = sandbox.Extract(BuildZip({evil, good}), true);
         EXPECT_EQ(sandbox.Outside(), before);
         EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"good.txt", "good"}}));
         EXPECT_FALSE(report.inputRefused);
@@ -200,7 +201,7 @@ TEST(EntryNameTest, LongPathsAreExtracted) {
     std::string deep;
     for (int i = 0; i < 12; ++i) deep += std::string(40, static_cast<char>('a' + i)) + "/";
     deep += std::string(200, 'f') + ".txt";  // well past MAX_PATH
-    const Report report = sandbox.Unpack(BuildZip({{.name = deep, .data = "deep inside"}}));
+    const Report report = sandbox.Extract(BuildZip({{.name = deep, .data = "deep inside"}}));
     EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
     std::wstring relative = tolvane::testing::Wide(deep);
     for (wchar_t& c : relative)
@@ -211,4 +212,4 @@ TEST(EntryNameTest, LongPathsAreExtracted) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -7,9 +7,9 @@
 #include <optional>
 #include <ostream>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 
 void PrintTo(FailureKind kind, std::ostream* out);
 void PrintTo(const Failure& failure, std::ostream* out);
@@ -27,4 +27,4 @@ inline std::optional<FailureKind> KindThrownBy(const std::function<void()>& work
 }
 
 }  // namespace testing
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -2,7 +2,7 @@
 // Windows') are not: the kind's number and the arguments.
 #include "archiver/tests/failure_kind.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 
 void PrintTo(FailureKind kind, std::ostream* out) { *out << "failure kind " << static_cast<int>(kind); }
 
@@ -11,4 +11,4 @@ void PrintTo(const Failure& failure, std::ostream* out) {
     *out << " number " << failure.number << " other " << failure.other << " code " << failure.code;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

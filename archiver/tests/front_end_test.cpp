@@ -3,6 +3,7 @@
 // fills it): what the user is told, where, and the exit code. The program itself runs as
 // a child process in program_test.cpp, and hands reports to a real window in
 // handover_test.cpp.
+#include "archiver/program/failure_text.h"
 #include "archiver/program/front_end.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,16 @@
 
 #include <optional>
 
-#include "archiver/program/report_log.h"
-#include "archiver/program/reporter.h"
 #include "archiver/output/entry_name.h"
+#include "archiver/program/reporter.h"
+#include "archiver/report_window/report_log.h"
 #include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/input_origin.h"
 #include "tests/support/scoped_env.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BuildZip;
@@ -36,27 +37,27 @@ struct Passwords {
     MemoryStore store;
     ScriptedPrompt prompt;
 
-    int Run(const std::vector<std::wstring>& args) { return RunFrontEnd(args, store, prompt); }
+    int Run(const std::vector<std::wstring>& args) { return program::RunFrontEnd(args, store, prompt); }
 };
 
 // Takes over the report window while it lives and keeps what it would have been handed.
 class WindowRecorder {
 public:
     WindowRecorder() {
-        SetWindowReportSink([this](const InputReport& report) { reports_.push_back(report); });
+        program::SetWindowReportSink([this](const report_window::InputReport& report) { reports_.push_back(report); });
     }
     WindowRecorder(const WindowRecorder&) = delete;
     WindowRecorder& operator=(const WindowRecorder&) = delete;
-    ~WindowRecorder() { SetWindowReportSink(nullptr); }
-    const std::vector<InputReport>& reports() const { return reports_; }
+    ~WindowRecorder() { program::SetWindowReportSink(nullptr); }
+    const std::vector<report_window::InputReport>& reports() const { return reports_; }
 
 private:
-    std::vector<InputReport> reports_;
+    std::vector<report_window::InputReport> reports_;
 };
 
 struct ArgsCase {
     std::vector<std::wstring> args;
-    std::optional<CommandLineProblem> problem;  // none: accepted
+    std::optional<program::CommandLineProblem> problem;  // none: accepted
 };
 
 TEST(FrontEndTest, ParsesTheSwitchesTolvanePassesAndRefusesTheRest) {
@@ -67,37 +68,42 @@ TEST(FrontEndTest, ParsesTheSwitchesTolvanePassesAndRefusesTheRest) {
         {{L"C:\\in.zip", L"-e"}, std::nullopt},
         {{L"-?"}, std::nullopt},
         {{L"-h"}, std::nullopt},
-        {{}, CommandLineProblem{CommandLineFault::ExtractMissing}},
-        {{L"-min", L"-o", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::ExtractMissing}},
-        {{L"-min", L"-e", L"-o"}, CommandLineProblem{CommandLineFault::NoInput}},
-        {{L"-e", L"-x", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"-x"}},
-        {{L"-e", L"/o", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput, L"/o", L"C:\\in.zip"}},
-        {{L"-e", L"--", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"--"}},
-        {{L"-e", L"-ox", L"C:\\in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch, L"-ox"}},
-        {{L"-e", L"a.zip", L"b.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput, L"a.zip", L"b.zip"}},
-        {{L"-e", L""}, CommandLineProblem{CommandLineFault::EmptyInputName}},
+        {{}, program::CommandLineProblem{program::CommandLineFault::ExtractMissing}},
+        {{L"-min", L"-o", L"C:\\in.zip"}, program::CommandLineProblem{program::CommandLineFault::ExtractMissing}},
+        {{L"-min", L"-e", L"-o"}, program::CommandLineProblem{program::CommandLineFault::NoInput}},
+        {{L"-e", L"-x", L"C:\\in.zip"}, program::CommandLineProblem{program::CommandLineFault::UnknownSwitch, L"-x"}},
+        {{L"-e", L"/o", L"C:\\in.zip"},
+         program::CommandLineProblem{program::CommandLineFault::MoreThanOneInput, L"/o", L"C:\\in.zip"}},
+        {{L"-e", L"--", L"C:\\in.zip"}, program::CommandLineProblem{program::CommandLineFault::UnknownSwitch, L"--"}},
+        {{L"-e", L"-ox", L"C:\\in.zip"}, program::CommandLineProblem{program::CommandLineFault::UnknownSwitch, L"-ox"}},
+        {{L"-e", L"a.zip", L"b.zip"},
+         program::CommandLineProblem{program::CommandLineFault::MoreThanOneInput, L"a.zip", L"b.zip"}},
+        {{L"-e", L""}, program::CommandLineProblem{program::CommandLineFault::EmptyInputName}},
         {{L"-e", L"-sKeeps Its CASE", L"in.zip"}, std::nullopt},
         // "-s secret": the password would be taken for the input.
-        {{L"-e", L"-s", L"secret", L"in.zip"}, CommandLineProblem{CommandLineFault::PasswordSwitchAlone}},
+        {{L"-e", L"-s", L"secret", L"in.zip"},
+         program::CommandLineProblem{program::CommandLineFault::PasswordSwitchAlone}},
         // With a password given, no argument is repeated: it may be a piece of the password.
-        {{L"-e", L"-sHUNTER2", L"secret", L"in.zip"}, CommandLineProblem{CommandLineFault::MoreThanOneInput}},
-        {{L"-e", L"-x", L"-sHUNTER2", L"in.zip"}, CommandLineProblem{CommandLineFault::UnknownSwitch}},
+        {{L"-e", L"-sHUNTER2", L"secret", L"in.zip"},
+         program::CommandLineProblem{program::CommandLineFault::MoreThanOneInput}},
+        {{L"-e", L"-x", L"-sHUNTER2", L"in.zip"},
+         program::CommandLineProblem{program::CommandLineFault::UnknownSwitch}},
     };
     for (const ArgsCase& row : cases) {
         std::wstring joined;
         for (const std::wstring& arg : row.args) joined += L"[" + arg + L"]";
         SCOPED_TRACE(Utf8(joined));
-        const ParsedArguments parsed = ParseArguments(row.args);
+        const program::ParsedArguments parsed = program::ParseArguments(row.args);
         EXPECT_EQ(parsed.switches.has_value(), !row.problem);
         EXPECT_EQ(parsed.problem, row.problem);
     }
-    const ParsedArguments full = ParseArguments({L"-min", L"-e", L"-o", L"C:\\in.zip"});
+    const program::ParsedArguments full = program::ParseArguments({L"-min", L"-e", L"-o", L"C:\\in.zip"});
     ASSERT_TRUE(full.switches);
     EXPECT_TRUE(full.switches->minimized && full.switches->extract && full.switches->overwrite);
     EXPECT_FALSE(full.switches->quiet || full.switches->help);
     EXPECT_EQ(full.switches->input, L"C:\\in.zip");
     EXPECT_FALSE(full.switches->password);
-    const ParsedArguments withPassword = ParseArguments({L"-e", L"-sKeeps Its CASE", L"in.zip"});
+    const program::ParsedArguments withPassword = program::ParseArguments({L"-e", L"-sKeeps Its CASE", L"in.zip"});
     ASSERT_TRUE(withPassword.switches);
     EXPECT_EQ(withPassword.switches->password, L"Keeps Its CASE");
 }
@@ -126,7 +132,7 @@ std::string ArchiveWithProblems() {
 
 enum class Where { Nowhere, Box, Window };
 
-const PromptAnswer kSkip{PromptAnswer::SkipArchive, {}, false};
+const password::PromptAnswer kSkip{password::PromptAnswer::SkipArchive, {}, false};
 
 struct ReportCase {
     const char* label;
@@ -136,39 +142,72 @@ struct ReportCase {
     Where where;
     MessageKind kind;  // of the box, when there is one
     std::vector<std::wstring> textParts;
-    std::deque<PromptAnswer> answers = {};  // the person at the password prompt
+    std::deque<password::PromptAnswer> answers = {};  // the person at the password prompt
     size_t asked = 0;                       // how often they are asked
 };
 
 // The whole text the user gets: the box's, or the window's row as it is copied.
 std::wstring ReportedText(const MessageRecorder& boxes, const WindowRecorder& window) {
     if (!boxes.messages().empty()) return boxes.messages()[0].text;
-    return window.reports().empty() ? std::wstring() : ReportText(window.reports()[0]);
+    return window.reports().empty() ? std::wstring() : report_window::ReportText(window.reports()[0]);
 }
 
 TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
-    constexpr auto kParentFolder = static_cast<uint64_t>(NameProblem::ParentFolder);
+    constexpr auto kParentFolder = static_cast<uint64_t>(output::NameProblem::ParentFolder);
     const std::string good = BuildZip({{.name = "good.txt", .data = "fine"}});
     // Unattended is not quiet: Tolvane's user may be there to answer the password prompt.
     const ReportCase cases[] = {
-        {"failures, unattended: to the window, no box", {L"-min", L"-e", L"-o"}, ArchiveWithProblems(), kExitSomeFailed,
-         Where::Window, MessageKind::Error,
-         {L"input.bin", L"../escape.txt: " + TextOf({.kind = FailureKind::EntryNameRefused, .number = kParentFolder}),
-          L"secret.txt: " + TextOf({.kind = FailureKind::SkippedAtPrompt})},
-         {kSkip}, 1},
-        {"failures, attended", {L"-e"}, ArchiveWithProblems(), kExitSomeFailed, Where::Box, MessageKind::Error,
-         {L"Problems unpacking ", L"input.bin", L"../escape.txt",
-          L"secret.txt: " + TextOf({.kind = FailureKind::SkippedAtPrompt})},
-         {kSkip}, 1},
-        {"refused input, unattended", {L"-min", L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Window,
-         MessageKind::Error, {L"Could not unpack", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
-        {"refused input, attended", {L"-e", L"-o"}, "not an archive", kExitInputRefused, Where::Box, MessageKind::Error,
-         {L"Could not unpack ", L"input.bin", TextOf({.kind = FailureKind::NeitherZipNorUu})}},
-        {"success, attended", {L"-e"}, good, kExitOk, Where::Box, MessageKind::Plain,
-         {L"1 file(s) extracted from ", L"input.bin"}},
-        {"success, unattended", {L"-min", L"-e", L"-o"}, good, kExitOk, Where::Nowhere, MessageKind::Plain, {}},
-        {"failures, quiet: nobody is asked", {L"-min", L"-e", L"-q"}, ArchiveWithProblems(), kExitSomeFailed,
-         Where::Nowhere, MessageKind::Plain, {}, {kSkip}, 0},
+        {"failures, unattended: to the window, no box",
+         {L"-min", L"-e", L"-o"},
+         ArchiveWithProblems(),
+         program::kExitSomeFailed,
+         Where::Window,
+         MessageKind::Error,
+         {L"input.bin",
+          L"../escape.txt: " + program::TextOf({.kind = FailureKind::EntryNameRefused, .number = kParentFolder}),
+          L"secret.txt: " + program::TextOf({.kind = FailureKind::SkippedAtPrompt})},
+         {kSkip},
+         1},
+        {"failures, attended",
+         {L"-e"},
+         ArchiveWithProblems(),
+         program::kExitSomeFailed,
+         Where::Box,
+         MessageKind::Error,
+         {L"../escape.txt", L"secret.txt: " + program::TextOf({.kind = FailureKind::SkippedAtPrompt})},
+         {kSkip},
+         1},
+        {"refused input, unattended",
+         {L"-min", L"-e", L"-o"},
+         "not an archive",
+         program::kExitInputRefused,
+         Where::Window,
+         MessageKind::Error,
+         {L"input.bin", program::TextOf({.kind = FailureKind::NeitherZipNorUu})}},
+        {"refused input, attended",
+         {L"-e", L"-o"},
+         "not an archive",
+         program::kExitInputRefused,
+         Where::Box,
+         MessageKind::Error,
+         {program::TextOf({.kind = FailureKind::NeitherZipNorUu})}},
+        {"success, attended", {L"-e"}, good, program::kExitOk, Where::Box, MessageKind::Plain, {}},
+        {"success, unattended",
+         {L"-min", L"-e", L"-o"},
+         good,
+         program::kExitOk,
+         Where::Nowhere,
+         MessageKind::Plain,
+         {}},
+        {"failures, quiet: nobody is asked",
+         {L"-min", L"-e", L"-q"},
+         ArchiveWithProblems(),
+         program::kExitSomeFailed,
+         Where::Nowhere,
+         MessageKind::Plain,
+         {},
+         {kSkip},
+         0},
     };
     for (const ReportCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -183,15 +222,22 @@ TEST(FrontEndTest, OneReportAtTheEndNamesTheInputAndEveryFailure) {
         args.push_back(sandbox.input());
         EXPECT_EQ(passwords.Run(args), row.exitCode);
         ASSERT_EQ(passwords.prompt.asked.size(), row.asked);
-        for (const PromptRequest& request : passwords.prompt.asked) EXPECT_EQ(request.entry, L"secret.txt");
+        for (const password::PromptRequest& request : passwords.prompt.asked) EXPECT_EQ(request.entry, L"secret.txt");
         EXPECT_EQ(boxes.messages().size(), row.where == Where::Box ? 1u : 0u);
         EXPECT_EQ(window.reports().size(), row.where == Where::Window ? 1u : 0u);
         if (row.where == Where::Box && !boxes.messages().empty()) {
             EXPECT_EQ(boxes.messages()[0].kind, row.kind);
+            // The box starts by saying how the input went, naming it as it was given.
+            const std::wstring heading =
+                row.exitCode == program::kExitOk
+                    ? program::ExtractedText(1, sandbox.input())
+                    : program::ReportHeading(row.exitCode == program::kExitInputRefused, sandbox.input());
+            EXPECT_EQ(boxes.messages()[0].text.rfind(heading, 0), 0u) << Utf8(boxes.messages()[0].text);
         }
         if (row.where == Where::Window && !window.reports().empty()) {
             EXPECT_EQ(window.reports()[0].input, sandbox.input());
             EXPECT_EQ(window.reports()[0].targetFolder, sandbox.out());
+            EXPECT_EQ(window.reports()[0].refused, row.exitCode == program::kExitInputRefused);
         }
         const std::wstring text = ReportedText(boxes, window);
         for (const std::wstring& part : row.textParts)
@@ -207,7 +253,7 @@ TEST(FrontEndTest, AVeryLongListIsShortenedInTheBox) {
     MessageRecorder recorder;
     Passwords passwords;
     InFolder inside(sandbox.out());
-    EXPECT_EQ(passwords.Run({L"-e", sandbox.input()}), kExitSomeFailed);
+    EXPECT_EQ(passwords.Run({L"-e", sandbox.input()}), program::kExitSomeFailed);
     ASSERT_EQ(recorder.messages().size(), 1u);
     const std::wstring& text = recorder.messages()[0].text;
     EXPECT_NE(text.find(L"bad0?.txt"), std::wstring::npos);
@@ -223,9 +269,9 @@ TEST(FrontEndTest, UsageErrorsAndHelpShowTheUsageText) {
         MessageKind kind;
     };
     const UsageCase cases[] = {
-        {{L"-e", L"-x", L"in.zip"}, kExitUsage, MessageKind::Error},
-        {{}, kExitUsage, MessageKind::Error},
-        {{L"-?"}, kExitOk, MessageKind::Plain},
+        {{L"-e", L"-x", L"in.zip"}, program::kExitUsage, MessageKind::Error},
+        {{}, program::kExitUsage, MessageKind::Error},
+        {{L"-?"}, program::kExitOk, MessageKind::Plain},
     };
     for (const UsageCase& row : cases) {
         SCOPED_TRACE(row.exitCode);
@@ -234,7 +280,7 @@ TEST(FrontEndTest, UsageErrorsAndHelpShowTheUsageText) {
         EXPECT_EQ(passwords.Run(row.args), row.exitCode);
         ASSERT_EQ(recorder.messages().size(), 1u);
         EXPECT_EQ(recorder.messages()[0].kind, row.kind);
-        EXPECT_NE(recorder.messages()[0].text.find(UsageText()), std::wstring::npos);
+        EXPECT_NE(recorder.messages()[0].text.find(program::UsageText()), std::wstring::npos);
     }
 }
 
@@ -243,14 +289,15 @@ TEST(FrontEndTest, AnUnattendedUsageErrorGoesToTheWindow) {
     MessageRecorder boxes;
     WindowRecorder window;
     Passwords passwords;
-    EXPECT_EQ(passwords.Run({L"-min", L"-e", L"-x", L"in.zip"}), kExitUsage);
+    EXPECT_EQ(passwords.Run({L"-min", L"-e", L"-x", L"in.zip"}), program::kExitUsage);
     EXPECT_TRUE(boxes.messages().empty());
     ASSERT_EQ(window.reports().size(), 1u);
-    const std::wstring text = ReportText(window.reports()[0]);
-    EXPECT_NE(text.find(TextOf(CommandLineProblem{CommandLineFault::UnknownSwitch, L"-x"})), std::wstring::npos)
+    const std::wstring text = report_window::ReportText(window.reports()[0]);
+    EXPECT_NE(text.find(program::TextOf(program::CommandLineProblem{program::CommandLineFault::UnknownSwitch, L"-x"})),
+              std::wstring::npos)
         << Utf8(text);
     // The report indents the usage text's lines: its first line is looked for.
-    const std::wstring usage = UsageText();
+    const std::wstring usage = program::UsageText();
     EXPECT_NE(text.find(usage.substr(0, usage.find(L'\r'))), std::wstring::npos) << Utf8(text);
 }
 
@@ -280,21 +327,21 @@ TEST(FrontEndTest, AReportWithoutUnpackingNamesTheFileGivenOrTheCommandLine) {
         MessageRecorder boxes;
         WindowRecorder window;
         Passwords passwords;
-        EXPECT_EQ(passwords.Run(row.args), kExitUsage);
+        EXPECT_EQ(passwords.Run(row.args), program::kExitUsage);
         ASSERT_EQ(window.reports().size(), 1u);
         EXPECT_EQ(window.reports()[0].input, row.input);
-        EXPECT_EQ(ReportText(window.reports()[0]).find(L"HUNTER2"), std::wstring::npos);
+        EXPECT_EQ(report_window::ReportText(window.reports()[0]).find(L"HUNTER2"), std::wstring::npos);
     }
 }
 
 // Takes over the report window and the message boxes while it lives, as the recorders do,
 // and fails the first hand-over to each.
 struct FailingOnce {
-    std::vector<InputReport> reports;
+    std::vector<report_window::InputReport> reports;
     std::vector<Message> boxes;
 
     FailingOnce() {
-        SetWindowReportSink([this](const InputReport& report) {
+        program::SetWindowReportSink([this](const report_window::InputReport& report) {
             reports.push_back(report);
             if (reports.size() == 1) throw std::runtime_error("the window went away");
         });
@@ -306,7 +353,7 @@ struct FailingOnce {
     FailingOnce(const FailingOnce&) = delete;
     FailingOnce& operator=(const FailingOnce&) = delete;
     ~FailingOnce() {
-        SetWindowReportSink(nullptr);
+        program::SetWindowReportSink(nullptr);
         SetMessageSink(nullptr);
     }
 };
@@ -321,27 +368,28 @@ TEST(FrontEndTest, TheArchiversOwnFailureNamesTheInputAndNotThePassword) {
         const tolvane::testing::TempDir profile;
         const ScopedEnv localAppData(L"LOCALAPPDATA", profile.path());
         FailingOnce sinks;
-        const std::vector<InputReport>& reports = sinks.reports;
+        const std::vector<report_window::InputReport>& reports = sinks.reports;
         const std::vector<Message>& boxes = sinks.boxes;
         Passwords passwords;
         InFolder inside(sandbox.out());
         std::vector<std::wstring> args = {L"-e", L"-o", L"-sHUNTER2secret", sandbox.input()};
         if (unattended) args.insert(args.begin(), L"-min");
-        EXPECT_EQ(passwords.Run(args), kExitSomeFailed);
+        EXPECT_EQ(passwords.Run(args), program::kExitSomeFailed);
 
         std::wstring everything;
         if (unattended) {
             ASSERT_EQ(reports.size(), 2u);
             EXPECT_EQ(reports[1].input, sandbox.input());
-            for (const InputReport& report : reports) everything += ReportText(report);
+            for (const report_window::InputReport& report : reports) everything += report_window::ReportText(report);
         } else {
             ASSERT_EQ(boxes.size(), 2u);
             for (const Message& box : boxes) everything += box.text;
         }
-        EXPECT_NE(everything.find(L"tolvane_unpack failed: unexpected failure"), std::wstring::npos)
-            << Utf8(everything);
+        const Failure thrown{.kind = FailureKind::Unexpected,
+                             .name = unattended ? L"the window went away" : L"the box went away"};
+        EXPECT_NE(everything.find(program::ProgramFailedText(thrown)), std::wstring::npos) << Utf8(everything);
         EXPECT_EQ(everything.find(L"HUNTER2"), std::wstring::npos) << Utf8(everything);
-        const std::string log = tolvane::testing::ReadBytes(ReportLogPath());
+        const std::string log = tolvane::testing::ReadBytes(report_window::ReportLogPath());
         EXPECT_NE(log.find("escape.txt"), std::string::npos) << log;
         EXPECT_EQ(log.find("HUNTER2"), std::string::npos) << log;
     }
@@ -378,20 +426,21 @@ TEST(FrontEndTest, ATemporaryCopyIsReportedAsTheFileItWasMadeFrom) {
         InFolder inside(sandbox.out());
         std::vector<std::wstring> args = {L"-e", L"-o", sandbox.input()};
         if (row.unattended) args.insert(args.begin(), L"-min");
-        EXPECT_EQ(passwords.Run(args), kExitSomeFailed);
+        EXPECT_EQ(passwords.Run(args), program::kExitSomeFailed);
         const std::wstring shown =
             row.namesOriginal ? original + L" (temporary copy input.bin)" : sandbox.input();
         if (row.unattended) {
             ASSERT_EQ(window.reports().size(), 1u);
-            const InputReport& report = window.reports()[0];
+            const report_window::InputReport& report = window.reports()[0];
             EXPECT_EQ(report.input, row.namesOriginal ? original : sandbox.input());
             EXPECT_EQ(report.copy, row.namesOriginal ? sandbox.input() : L"");
-            EXPECT_EQ(InputText(report), shown);
-            EXPECT_NE(ReportText(report).find(L"  " + shown + L"\r\n"), std::wstring::npos) << Utf8(ReportText(report));
+            EXPECT_EQ(report_window::InputText(report), shown);
+            EXPECT_NE(report_window::ReportText(report).find(L"  " + shown + L"\r\n"), std::wstring::npos)
+                << Utf8(report_window::ReportText(report));
             EXPECT_EQ(report.attachments, std::vector<std::wstring>{L"beach.jpg"});
         } else {
             ASSERT_EQ(boxes.messages().size(), 1u);
-            EXPECT_EQ(boxes.messages()[0].text.rfind(L"Problems unpacking " + shown + L":", 0), 0u)
+            EXPECT_EQ(boxes.messages()[0].text.rfind(program::ReportHeading(false, shown), 0), 0u)
                 << Utf8(boxes.messages()[0].text);
         }
     }
@@ -411,7 +460,7 @@ TEST(FrontEndTest, AWrongPasswordPastTheCheckByteAsksAgain) {
     InFolder inside(sandbox.out());
     const std::wstring archive = fixtures + L"\\collide-Copy.zip";
     const std::wstring wrongPassword = tolvane::testing::Wide(wrong.substr(0, wrong.find('\n')));
-    EXPECT_EQ(passwords.Run({L"-e", L"-s" + wrongPassword, archive}), kExitOk);
+    EXPECT_EQ(passwords.Run({L"-e", L"-s" + wrongPassword, archive}), program::kExitOk);
     ASSERT_EQ(passwords.prompt.asked.size(), 1u);
     EXPECT_EQ(passwords.prompt.asked[0].archive, archive);
     EXPECT_EQ(passwords.prompt.asked[0].entry, L"secret.txt");
@@ -419,8 +468,8 @@ TEST(FrontEndTest, AWrongPasswordPastTheCheckByteAsksAgain) {
     const std::string secret = tolvane::testing::ReadBytes(fixtures + L"\\password-expected\\secret.txt");
     EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"secret.txt", secret}}));
     ASSERT_EQ(boxes.messages().size(), 1u);
-    EXPECT_EQ(boxes.messages()[0].text, L"1 file(s) extracted from " + archive + L".");
+    EXPECT_EQ(boxes.messages()[0].text, program::ExtractedText(1, archive));
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

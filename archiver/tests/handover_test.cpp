@@ -22,7 +22,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/scoped_env.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::Button;
@@ -41,11 +41,11 @@ public:
             STARTUPINFOW startup{};
             startup.cb = sizeof startup;
             std::wstring commandLine =
-                L"\"" + tolvane::testing::SiblingProgram(L"tolvane_unpack.exe") + L"\" -min -e -o \"" + input + L"\"";
+                L"\"" + tolvane::testing::SiblingProgram(L"tolvane_archiver.exe") + L"\" -min -e -o \"" + input + L"\"";
             PROCESS_INFORMATION started{};
             if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                                   &startup, &started)) {
-                ADD_FAILURE() << "cannot start tolvane_unpack.exe: " << ::GetLastError();
+                ADD_FAILURE() << "cannot start tolvane_archiver.exe: " << ::GetLastError();
                 continue;
             }
             KernelHandle thread(started.hThread);
@@ -123,7 +123,7 @@ TEST(HandOverTest, ADozenArchiversAtOnceStartOneWindowAndEachReportIsInItOnce) {
 // Closes the window from inside its own handling of the report that brings it to
 // `after` rows: the reports still on their way then meet a window that is gone.
 struct CloseAfterRows {
-    const ReportWindow* window;
+    const report_window::ReportWindow* window;
     size_t after;
 
     static LRESULT Procedure(void* owner, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -142,7 +142,7 @@ TEST(HandOverTest, TheWindowClosedWhileReportsArriveLosesNone) {
     TempDir dir;
     tolvane::testing::MakeDir(dir / L"out");
     const std::vector<std::wstring> inputs = NotZipInputs(dir, 12);
-    ReportWindow first;
+    report_window::ReportWindow first;
     ASSERT_TRUE(first.hwnd());
     CloseAfterRows closer{&first, 3};
     WindowHook hook;
@@ -155,7 +155,7 @@ TEST(HandOverTest, TheWindowClosedWhileReportsArriveLosesNone) {
     ASSERT_EQ(first.rows().size(), 3u);
 
     std::map<std::wstring, int> rows;
-    for (const InputReport& row : first.rows()) ++rows[row.input];
+    for (const report_window::InputReport& row : first.rows()) ++rows[row.input];
     const std::vector<HWND> windows = ReportWindows();
     ASSERT_EQ(windows.size(), 1u);
     for (const auto& [input, count] : RowsByInput(windows[0])) rows[input] += count;
@@ -175,20 +175,20 @@ TEST(HandOverTest, AReportOfManyMessagesArrivesWhole) {
     std::vector<testing::TestEntry> entries;
     for (int i = 0; i < 3000; ++i) entries.push_back({.name = "refused" + std::to_string(i) + "?.txt", .data = "x"});
     tolvane::testing::WriteBytes(dir / L"big.zip", testing::BuildZip(entries));
-    ReportWindow window;
+    report_window::ReportWindow window;
     ASSERT_TRUE(window.hwnd());
 
     const Archivers archiver({dir / L"big.zip"}, dir / L"out");
     ASSERT_TRUE(PumpUntil([&] { return archiver.AllEnded(); }, kBoundMs));
     EXPECT_EQ(archiver.ExitCodes(), std::vector<DWORD>{1u});
     ASSERT_EQ(window.rows().size(), 1u);
-    const InputReport& row = window.rows()[0];
+    const report_window::InputReport& row = window.rows()[0];
     EXPECT_EQ(row.input, dir / L"big.zip");
     EXPECT_EQ(row.targetFolder, dir / L"out");
     ASSERT_EQ(row.problems.size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(row.problems[i].entry, tolvane::testing::Wide(entries[i].name));
-    EXPECT_GT(ReportText(row).size() * sizeof(wchar_t), 4 * 64 * 1024u);
+    EXPECT_GT(report_window::ReportText(row).size() * sizeof(wchar_t), 4 * 64 * 1024u);
     EXPECT_TRUE(ReportWindows().size() == 1 && ReportWindows()[0] == window.hwnd());
 }
 
@@ -207,10 +207,10 @@ TEST(HandOverTest, ATemporaryCopyIsReportedAsTheMessageItWasMadeFrom) {
     const std::wstring copy = dir / L"EXT1A2B.uue";
     tolvane::testing::WriteBytes(original, message);
     tolvane::testing::WriteBytes(copy, message);
-    ReportWindow window;
+    report_window::ReportWindow window;
     ASSERT_TRUE(window.hwnd());
 
-    const KernelHandle archiver = LaunchProgram(tolvane::testing::SiblingProgram(L"tolvane_unpack.exe"), dir / L"out",
+    const KernelHandle archiver = LaunchProgram(tolvane::testing::SiblingProgram(L"tolvane_archiver.exe"), dir / L"out",
                                                 {L"-min", L"-e", L"-o", copy}, SW_SHOWMINNOACTIVE, {},
                                                 {{kInputCopyVariable, copy}, {kInputOriginalVariable, original}});
     ASSERT_TRUE(archiver);
@@ -237,9 +237,9 @@ bool SendPart(HWND window, ULONG_PTR tag, const std::string& part) {
     return ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == TRUE;
 }
 
-bool SendReport(HWND window, const InputReport& report, uint64_t id) {
-    for (const std::string& part : SplitReport(Serialize(report), id))
-        if (!SendPart(window, kReportPartTag, part)) return false;
+bool SendReport(HWND window, const report_window::InputReport& report, uint64_t id) {
+    for (const std::string& part : report_window::SplitReport(report_window::Serialize(report), id))
+        if (!SendPart(window, report_window::kReportPartTag, part)) return false;
     return true;
 }
 
@@ -247,19 +247,24 @@ bool SendReport(HWND window, const InputReport& report, uint64_t id) {
 // keeps the focus; they copy a row, and clear the list.
 TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
     OwnChannel channel;
-    HWND theirs = ::CreateWindowExW(0, L"STATIC", L"the window the user works in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                    300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    HWND theirs = ::CreateWindowExW(0, L"STATIC", L"the window the user works in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(theirs);
     ::SetForegroundWindow(theirs);
     tolvane::testing::PumpPending();
     ASSERT_EQ(::GetForegroundWindow(), theirs);
 
-    ReportWindow window;
+    report_window::ReportWindow window;
     ASSERT_TRUE(window.hwnd());
-    std::vector<InputReport> reports;
+    std::vector<report_window::InputReport> reports;
     for (int i = 0; i < 3; ++i)
-        reports.push_back({L"2026-12-15 20:0" + std::to_wstring(i), L"C:\\in\\input" + std::to_wstring(i) + L".zip",
-                           L"C:\\out", {}, {}, true, {{ProblemKind::InputRefused, {}, L"reason " + std::to_wstring(i)}}});
+        reports.push_back({L"2026-12-15 20:0" + std::to_wstring(i),
+                           L"C:\\in\\input" + std::to_wstring(i) + L".zip",
+                           L"C:\\out",
+                           {},
+                           {},
+                           true,
+                           {{ProblemKind::InputRefused, {}, L"reason " + std::to_wstring(i)}}});
     for (size_t i = 0; i < reports.size(); ++i) EXPECT_TRUE(SendReport(window.hwnd(), reports[i], 500 + i));
     tolvane::testing::PumpPending();
     EXPECT_EQ(::GetForegroundWindow(), theirs);
@@ -268,8 +273,9 @@ TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
     EXPECT_NE(tolvane::testing::WindowText(window.hwnd()).find(L"(3 inputs)"), std::wstring::npos);
 
     // What is not a report part is refused and adds nothing.
-    EXPECT_FALSE(SendPart(window.hwnd(), 0x1234, SplitReport(Serialize(reports[0]), 900).front()));
-    EXPECT_FALSE(SendPart(window.hwnd(), kReportPartTag, "short"));
+    EXPECT_FALSE(
+        SendPart(window.hwnd(), 0x1234, report_window::SplitReport(report_window::Serialize(reports[0]), 900).front()));
+    EXPECT_FALSE(SendPart(window.hwnd(), report_window::kReportPartTag, "short"));
     EXPECT_EQ(window.rows().size(), 3u);
 
     HWND list = ::FindWindowExW(window.hwnd(), nullptr, L"SysListView32", nullptr);
@@ -277,9 +283,9 @@ TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
     selected.stateMask = selected.state = LVIS_SELECTED;
     ::SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
     ::SendMessageW(Button(window.hwnd(), L"&Copy selected"), BM_CLICK, 0, 0);
-    EXPECT_EQ(tolvane::testing::ClipboardText(), ReportText(reports[1]) + L"\r\n");
+    EXPECT_EQ(tolvane::testing::ClipboardText(), report_window::ReportText(reports[1]) + L"\r\n");
     EXPECT_EQ(tolvane::testing::WindowText(::FindWindowExW(window.hwnd(), nullptr, L"Edit", nullptr)),
-              ReportText(reports[1]) + L"\r\n");
+              report_window::ReportText(reports[1]) + L"\r\n");
 
     ::SendMessageW(Button(window.hwnd(), L"C&lear list"), BM_CLICK, 0, 0);
     EXPECT_TRUE(window.rows().empty());
@@ -289,4 +295,4 @@ TEST(ReportWindowTest, RowsArriveWithoutTheFocusAndAreCopiedAndCleared) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "archiver/unpack/helper_pool.h"
+#include "archiver/base/helper_pool.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 // Generous: a helper that never comes fails the test instead of hanging it.
@@ -91,4 +91,4 @@ TEST(HelperPoolTest, HelpersUseOnlyProcessorsTheWorkersLeave) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -7,19 +7,19 @@
 #include <algorithm>
 #include <random>
 
-#include "archiver/uu/input_label.h"
+#include "archiver/program/input_label.h"
 #include "archiver/report_window/report_parts.h"
 #include "archiver/report_window/window_actions.h"
 #include "tests/support/test_support.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using tolvane::testing::TempDir;
 using tolvane::testing::Utf8;
 using tolvane::testing::WriteBytes;
 
-void ExpectSame(const InputReport& a, const InputReport& b) {
+void ExpectSame(const report_window::InputReport& a, const report_window::InputReport& b) {
     EXPECT_EQ(a.time, b.time);
     EXPECT_EQ(a.input, b.input);
     EXPECT_EQ(a.copy, b.copy);
@@ -35,15 +35,15 @@ void ExpectSame(const InputReport& a, const InputReport& b) {
     }
 }
 
-InputReport ManyProblems(size_t count) {
-    InputReport report{L"2026-12-15 19:40:03", L"C:\\in\\big.zip", L"C:\\out", {}, {}, false, {}};
+report_window::InputReport ManyProblems(size_t count) {
+    report_window::InputReport report{L"2026-12-15 19:40:03", L"C:\\in\\big.zip", L"C:\\out", {}, {}, false, {}};
     for (size_t i = 0; i < count; ++i)
         report.problems.push_back({ProblemKind::EntryFailed, L"folder\\entry" + std::to_wstring(i) + L".bin",
                                    L"the data is damaged (CRC mismatch)"});
     return report;
 }
 
-std::vector<InputReport> Reports() {
+std::vector<report_window::InputReport> Reports() {
     return {
         {},  // every field empty
         {L"2026-12-15 19:40:03", L"D:\\news\\holiday.nws", L"D:\\Ünïcode ☃ target", L"Holiday photos [1/2]",
@@ -60,9 +60,9 @@ std::vector<InputReport> Reports() {
 }
 
 TEST(InputReportTest, EveryReportComesBackAsItWasSent) {
-    for (const InputReport& report : Reports()) {
+    for (const report_window::InputReport& report : Reports()) {
         SCOPED_TRACE(Utf8(report.input));
-        const std::optional<InputReport> back = Parse(Serialize(report));
+        const std::optional<report_window::InputReport> back = report_window::Parse(report_window::Serialize(report));
         ASSERT_TRUE(back);
         ExpectSame(*back, report);
     }
@@ -71,35 +71,42 @@ TEST(InputReportTest, EveryReportComesBackAsItWasSent) {
 // The window takes bytes from any process of the desktop: a report cut anywhere, or with
 // anything after it, is no report.
 TEST(InputReportTest, CutOrLengthenedBytesAreRefused) {
-    const std::string bytes = Serialize(Reports()[1]);
+    const std::string bytes = report_window::Serialize(Reports()[1]);
     for (size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_FALSE(Parse(bytes.substr(0, length))) << "cut to " << length;
-    EXPECT_FALSE(Parse(bytes + '\0'));
-    std::string wrongKind = Serialize(Reports()[3]);
+        EXPECT_FALSE(report_window::Parse(bytes.substr(0, length))) << "cut to " << length;
+    EXPECT_FALSE(report_window::Parse(bytes + '\0'));
+    std::string wrongKind = report_window::Serialize(Reports()[3]);
     wrongKind[wrongKind.size() - 4 * 2 - 2 * 22 - 4] = 9;  // the kind of its one problem
-    EXPECT_FALSE(Parse(wrongKind));
+    EXPECT_FALSE(report_window::Parse(wrongKind));
 }
 
 TEST(InputReportTest, TheTextHasEveryProblemLineAndWhatTheMessageIsRecognisedBy) {
-    const InputReport report = Reports()[1];
-    std::wstring text = ReportText(report);
+    const report_window::InputReport report = Reports()[1];
+    std::wstring text = report_window::ReportText(report);
     // Line breaks inside a problem are followed by an indent in the text; without it, the
     // problem reads as it was.
-    for (size_t at = text.find(L"\n      "); at != std::wstring::npos; at = text.find(L"\n      ", at + 1)) text.erase(at + 1, 6);
-    for (const std::wstring& line : ProblemLines(report))
+    for (size_t at = text.find(L"\n      "); at != std::wstring::npos; at = text.find(L"\n      ", at + 1))
+        text.erase(at + 1, 6);
+    for (const std::wstring& line : report_window::ProblemLines(report))
         EXPECT_NE(text.find(line), std::wstring::npos) << Utf8(line);
     EXPECT_NE(text.find(L"Subject: Holiday photos [1/2]; attachments: beach.jpg, naïve name.png"), std::wstring::npos)
         << Utf8(text);
     // The message the temporary copy was made from, and the copy's name beside it.
     EXPECT_EQ(text.find(report.time + L"  D:\\news\\holiday.nws (temporary copy EXT1A2B.uue)\r\n"), 0u) << Utf8(text);
     // Only the first line starts at the margin, even when a problem's text has line breaks.
-    const InputReport usage{L"t", L"prog -x", L"C:\\out", {}, {}, true,
-                            {{ProblemKind::InputRefused, {}, L"Unknown switch -x.\r\n\r\nUsage: prog\r\n  -e  extract"}}};
-    const std::wstring usageText = ReportText(usage);
+    const report_window::InputReport usage{
+        L"t",
+        L"prog -x",
+        L"C:\\out",
+        {},
+        {},
+        true,
+        {{ProblemKind::InputRefused, {}, L"Unknown switch -x.\r\n\r\nUsage: prog\r\n  -e  extract"}}};
+    const std::wstring usageText = report_window::ReportText(usage);
     for (size_t at = usageText.find(L"\r\n"); at + 2 < usageText.size(); at = usageText.find(L"\r\n", at + 2))
         EXPECT_EQ(usageText[at + 2], L' ') << Utf8(usageText);
     EXPECT_NE(usageText.find(L"Usage: prog"), std::wstring::npos);
-    const std::wstring big = ReportText(ManyProblems(3000));
+    const std::wstring big = report_window::ReportText(ManyProblems(3000));
     EXPECT_NE(big.find(L"folder\\entry2999.bin: the data is damaged"), std::wstring::npos);
 }
 
@@ -107,23 +114,24 @@ TEST(InputReportTest, TheTextHasEveryProblemLineAndWhatTheMessageIsRecognisedBy)
 // arrive interleaved, some twice (a send retried after a timeout), and one report is sent
 // again whole (its sender was not told the window took it). Each comes out once, whole.
 TEST(ReportPartsTest, InterleavedAndRepeatedPartsGiveEachReportOnce) {
-    std::vector<std::string> reports = {Serialize(ManyProblems(3000)), Serialize(Reports()[1]),
-                                        Serialize(ManyProblems(900))};
+    std::vector<std::string> reports = {report_window::Serialize(ManyProblems(3000)),
+                                        report_window::Serialize(Reports()[1]),
+                                        report_window::Serialize(ManyProblems(900))};
     std::vector<std::string> parts;
     for (size_t i = 0; i < reports.size(); ++i) {
-        const std::vector<std::string> own = SplitReport(reports[i], 1000 + i);
+        const std::vector<std::string> own = report_window::SplitReport(reports[i], 1000 + i);
         if (i == 0) {
             EXPECT_GT(own.size(), 3u);
         }
         parts.insert(parts.end(), own.begin(), own.end());
         parts.push_back(own.front());
     }
-    const std::vector<std::string> again = SplitReport(reports[2], 1002);
+    const std::vector<std::string> again = report_window::SplitReport(reports[2], 1002);
     parts.insert(parts.end(), again.begin(), again.end());
     std::mt19937 shuffle(17);
     std::shuffle(parts.begin(), parts.end(), shuffle);
 
-    PartCollector collector;
+    report_window::PartCollector collector;
     std::vector<std::string> whole;
     for (const std::string& part : parts) {
         bool malformed = true;
@@ -139,8 +147,8 @@ TEST(ReportPartsTest, InterleavedAndRepeatedPartsGiveEachReportOnce) {
 // are dropped once no part of their report has come for kPartsGiveUpMs, while a report
 // whose parts keep coming, however slowly, is kept. The clock is the test's.
 TEST(ReportPartsTest, AReportWhosePartsStopComingIsGivenUp) {
-    const std::string report = Serialize(ManyProblems(900));
-    const std::vector<std::string> parts = SplitReport(report, 42, 2000);
+    const std::string report = report_window::Serialize(ManyProblems(900));
+    const std::vector<std::string> parts = report_window::SplitReport(report, 42, 2000);
     ASSERT_GE(parts.size(), 4u);
     struct Case {
         const char* label;
@@ -149,13 +157,13 @@ TEST(ReportPartsTest, AReportWhosePartsStopComingIsGivenUp) {
     };
     const Case cases[] = {
         {"back to back", 1, true},
-        {"slowly, each part within the bound", kPartsGiveUpMs - 1, true},
-        {"each part after the bound: every earlier one was dropped", kPartsGiveUpMs, false},
+        {"slowly, each part within the bound", report_window::kPartsGiveUpMs - 1, true},
+        {"each part after the bound: every earlier one was dropped", report_window::kPartsGiveUpMs, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.label);
         uint64_t now = 1000;
-        PartCollector collector([&now] { return now; });
+        report_window::PartCollector collector([&now] { return now; });
         std::optional<std::string> whole;
         for (const std::string& part : parts) {
             EXPECT_FALSE(whole);
@@ -171,26 +179,27 @@ TEST(ReportPartsTest, AReportWhosePartsStopComingIsGivenUp) {
 
 // Parts of a dead sender's report go when any later part arrives, another report's too.
 TEST(ReportPartsTest, AnotherReportsPartDropsTheGivenUpOnes) {
-    const std::vector<std::string> dead = SplitReport(Serialize(ManyProblems(300)), 1, 2000);
+    const std::vector<std::string> dead =
+        report_window::SplitReport(report_window::Serialize(ManyProblems(300)), 1, 2000);
     ASSERT_GE(dead.size(), 2u);
     uint64_t now = 0;
-    PartCollector collector([&now] { return now; });
+    report_window::PartCollector collector([&now] { return now; });
     EXPECT_FALSE(collector.Add(dead[0]));
-    now += kPartsGiveUpMs;
-    EXPECT_EQ(collector.Add(SplitReport("alive", 2).front()), "alive");
+    now += report_window::kPartsGiveUpMs;
+    EXPECT_EQ(collector.Add(report_window::SplitReport("alive", 2).front()), "alive");
     // The rest of the dead report no longer finds its first part.
     for (size_t i = 1; i < dead.size(); ++i) EXPECT_FALSE(collector.Add(dead[i])) << i;
 }
 
 TEST(ReportPartsTest, BytesThatAreNoPartAreRefused) {
-    const std::string good = SplitReport("report", 7).front();
+    const std::string good = report_window::SplitReport("report", 7).front();
     std::string countZero = good;
     countZero[12] = 0;
     std::string indexPastCount = good;
     indexPastCount[8] = 1;
     const std::string cases[] = {"", good.substr(0, 15), countZero, indexPastCount};
     for (const std::string& part : cases) {
-        PartCollector collector;
+        report_window::PartCollector collector;
         bool malformed = false;
         EXPECT_FALSE(collector.Add(part, &malformed));
         EXPECT_TRUE(malformed) << part.size();
@@ -216,11 +225,18 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
     for (int i = 0; i < 20; ++i) manyNames.push_back(L"f" + std::to_wstring(i) + L".bin");
     manyNames.push_back(L"and 5 more");
     const LabelCase cases[] = {
-        {"a news message, CR LF", "From: a@b\r\nSubject: Holiday photos [1/2]\r\n\r\nbegin 644 beach.jpg\r\nM\r\n`\r\nend\r\n",
-         L"Holiday photos [1/2]", {L"beach.jpg"}},
-        {"a folded subject, two blocks", "SUBJECT: part one\n\tand two\nbegin 600 a b.gif\n`\nend\nbegin 0644 c.png\n",
-         L"part one and two", {L"a b.gif", L"c.png"}},
-        {"a Subject: line inside the data is not the subject", "begin 644 x.txt\nSubject: not this\nend\n", L"", {L"x.txt"}},
+        {"a news message, CR LF",
+         "From: a@b\r\nSubject: Holiday photos [1/2]\r\n\r\nbegin 644 beach.jpg\r\nM\r\n`\r\nend\r\n",
+         L"Holiday photos [1/2]",
+         {L"beach.jpg"}},
+        {"a folded subject, two blocks",
+         "SUBJECT: part one\n\tand two\nbegin 600 a b.gif\n`\nend\nbegin 0644 c.png\n",
+         L"part one and two",
+         {L"a b.gif", L"c.png"}},
+        {"a Subject: line inside the data is not the subject",
+         "begin 644 x.txt\nSubject: not this\nend\n",
+         L"",
+         {L"x.txt"}},
         {"not begin lines", "begin\nbegin 644\nbegin 9 xy\nbeginning 644 y\nbegin 644 z\n", L"", {}},
         {"lines that end in CR alone", "Subject: old Mac\rbegin 644 mac.txt\r`\rend\r", L"old Mac", {L"mac.txt"}},
         {"UTF-8 names", "Subject: Gr\xC3\xBC\xC3\x9F\x65\nbegin 644 \xE2\x98\x83.txt\n", L"Grüße", {L"☃.txt"}},
@@ -231,7 +247,7 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
         SCOPED_TRACE(row.label);
         TempDir dir;
         WriteBytes(dir / L"input.uue", row.content);
-        const InputLabel label = ReadInputLabel(dir / L"input.uue");
+        const program::InputLabel label = program::ReadInputLabel(dir / L"input.uue");
         EXPECT_EQ(label.subject, row.subject) << Utf8(label.subject);
         EXPECT_EQ(label.attachments, row.attachments);
     }
@@ -245,11 +261,11 @@ TEST(WindowActionsTest, OnlyAnExistingFolderIsOpened) {
     const std::wstring refused[] = {dir / L"program.exe", dir / L"gone", L""};
     for (const std::wstring& path : refused) {
         SCOPED_TRACE(Utf8(path));
-        const std::wstring reason = OpenFolder(nullptr, path);
+        const std::wstring reason = report_window::OpenFolder(nullptr, path);
         EXPECT_NE(reason.find(L"is no longer there"), std::wstring::npos) << Utf8(reason);
     }
-    EXPECT_NE(OpenFile(nullptr, dir / L"report.log").find(L"There is no"), std::wstring::npos);
+    EXPECT_NE(report_window::OpenFile(nullptr, dir / L"report.log").find(L"There is no"), std::wstring::npos);
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -7,7 +7,7 @@
 # what the archives with non-ASCII names and the news messages hold.
 set -euo pipefail
 out=$1
-fuzz_dir=$(cd "$(dirname "$0")/fuzz" && pwd)
+encoders_dir=$(cd "$(dirname "$0")/differential" && pwd)
 rm -rf "$out"
 mkdir -p "$out/originals/docs/deeper" "$out/originals/empty-folder" "$out/uu-expected" \
   "$out/unicode-expected" "$out/cp437-source" "$out/cp437-expected"
@@ -113,11 +113,11 @@ PY
 (cd "$out/originals" && 7zz a -tzip -mm=Deflate64 -bd -bso0 ../7zip-deflate64.zip .)
 (cd "$out/deflate64-expected" && 7zz a -tzip -mm=Deflate64 -mx=9 -bd -bso0 ../7zip-deflate64-far.zip .)
 
-# Shrink and implode, which no tool here writes: our own encoder (fuzz/own_encoders.py),
+# Shrink and implode, which no tool here writes: our own encoder (differential/own_encoders.py),
 # every variant of implode, and data enough to fill shrink's table so it is partly
 # cleared. 7-Zip must read the archive back to the same bytes, or the encoder is wrong.
 mkdir -p "$out/old-methods-expected"
-python3 - "$out" "$fuzz_dir" <<'PY'
+python3 - "$out" "$encoders_dir" <<'PY'
 import os, random, sys
 sys.path.insert(0, sys.argv[2])
 import own_encoders

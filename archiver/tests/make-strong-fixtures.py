@@ -3,7 +3,7 @@
 
 Zip archives in PKWARE's strong encryption for the tests that open them under Wine, each
 beside what 7-Zip makes of it: no tool here writes the format, so most are written by our
-own writer (fuzz/strong_encryption.py) and held against 7zz; two more are libarchive's test
+own writer (differential/strong_encryption.py) and held against 7zz; two more are libarchive's test
 archives (password 12345678), decoded from Debian's libarchive source package, which
 scripts/fetch-sources.sh unpacks into THIRD_PARTY_SRC once.
 
@@ -22,7 +22,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, 'fuzz'))
+sys.path.insert(0, os.path.join(HERE, 'differential'))
 import strong_encryption as strong  # noqa: E402
 
 PASSWORD = 'Strong pass 1'

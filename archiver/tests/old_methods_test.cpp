@@ -7,7 +7,7 @@
 #include "archiver/tests/decoder_feed.h"
 #include "archiver/tests/failure_kind.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BitWriter;
@@ -110,8 +110,19 @@ TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
         {"shrink: a code past the next one", {kShrink, 0, 10}, ShrinkCodes({{'a', 9}, {300, 9}}), Damaged},
         {"shrink: a string code first", {kShrink, 0, 10}, ShrinkCodes({{257, 9}}), Damaged},
         {"shrink: an unknown escape", {kShrink, 0, 10}, ShrinkCodes({{'a', 9}, {256, 9}, {3, 9}}), Damaged},
-        {"shrink: codes past 13 bits", {kShrink, 0, 10},
-         ShrinkCodes({{'a', 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}}),
+        {"shrink: codes past 13 bits",
+         {kShrink, 0, 10},
+         ShrinkCodes({{'a', 9},
+                      {256, 9},
+                      {1, 9},
+                      {256, 10},
+                      {1, 10},
+                      {256, 11},
+                      {1, 11},
+                      {256, 12},
+                      {1, 12},
+                      {256, 13},
+                      {1, 13}}),
          Damaged},
         {"shrink: cut short", {kShrink, 0, kUnshrunk.size() + 5}, kShrunk, EndsEarly},
         {"implode: a tree of too few lengths", {kImplode, 0, 10}, shortTree.Take(), Damaged},
@@ -128,4 +139,4 @@ TEST(OldMethodsTest, DamagedStreamsAreRefusedWithTheirFault) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -10,7 +10,7 @@
 #include "archiver/password/password_chain.h"
 #include "archiver/tests/password_doubles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::MemoryStore;
@@ -19,7 +19,7 @@ using testing::Typed;
 
 // Asks the chain for passwords for each entry until one opens it, as the zip reader does;
 // gives the passwords tried, per entry.
-std::vector<std::vector<std::wstring>> Open(PasswordChain& chain,
+std::vector<std::vector<std::wstring>> Open(password::PasswordChain& chain,
                                             const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
     std::vector<std::vector<std::wstring>> tried;
     for (const auto& [entry, password] : entries) {
@@ -41,7 +41,7 @@ TEST(PasswordChain, TriesTheCommandLineThenRememberedThenAsks) {
     store.passwords = {L"r1", L"r2"};
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"typed")};
-    PasswordChain chain(L"C:\\in\\a.zip", L"given", &store, &prompt);
+    password::PasswordChain chain(L"C:\\in\\a.zip", L"given", &store, &prompt);
     EXPECT_EQ(Open(chain, {{L"one.txt", L"typed"}}), (Tries{{L"given", L"r1", L"r2", L"typed"}}));
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].archive, L"C:\\in\\a.zip");
@@ -54,7 +54,7 @@ TEST(PasswordChain, AsksOncePerArchiveAndAgainOnlyForAnEntryThePasswordDoesNotOp
     MemoryStore store;
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"first"), Typed(L"second")};
-    PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
+    password::PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
     const Tries tries = Open(chain, {{L"1", L"first"}, {L"2", L"first"}, {L"3", L"second"}, {L"4", L"first"}});
     // The password that opened the last entry is tried first; each is tried once per entry.
     EXPECT_EQ(tries, (Tries{{L"first"}, {L"first"}, {L"first", L"second"}, {L"second", L"first"}}));
@@ -87,7 +87,7 @@ TEST(PasswordChain, ReadsTheStoreOnceAndOnlyWhenNeeded) {
         store.passwords = {L"r1", L"r2"};
         ScriptedPrompt prompt;
         prompt.answers = {Typed(L"typed")};
-        PasswordChain chain(L"a.zip", c.commandLine, &store, &prompt);
+        password::PasswordChain chain(L"a.zip", c.commandLine, &store, &prompt);
         EXPECT_EQ(Open(chain, c.entries), c.tries);
         EXPECT_EQ(store.loads, c.loads);
     }
@@ -96,7 +96,7 @@ TEST(PasswordChain, ReadsTheStoreOnceAndOnlyWhenNeeded) {
 TEST(PasswordChain, EntriesOfOneNameAreOpenedEachInTurn) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"first"), Typed(L"second")};
-    PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
+    password::PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
     EXPECT_EQ(Open(chain, {{L"same.txt", L"first"}, {L"same.txt", L"second"}}),
               (Tries{{L"first"}, {L"first", L"second"}}));
     EXPECT_FALSE(prompt.asked[1].lastWasWrong);
@@ -105,7 +105,7 @@ TEST(PasswordChain, EntriesOfOneNameAreOpenedEachInTurn) {
 TEST(PasswordChain, AWrongAnswerAsksAgainAndSaysSo) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"oops"), Typed(L"right")};
-    PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
+    password::PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
     EXPECT_EQ(Open(chain, {{L"1", L"right"}}), (Tries{{L"oops", L"right"}}));
     ASSERT_EQ(prompt.asked.size(), 2u);
     EXPECT_FALSE(prompt.asked[0].lastWasWrong);
@@ -115,7 +115,7 @@ TEST(PasswordChain, AWrongAnswerAsksAgainAndSaysSo) {
 TEST(PasswordChain, RemembersATypedPasswordOnlyWhenAskedToAndOnceItOpened) {
     struct Case {
         const char* name;
-        std::deque<PromptAnswer> answers;
+        std::deque<password::PromptAnswer> answers;
         std::vector<std::wstring> stored;
     };
     const Case cases[] = {
@@ -129,7 +129,7 @@ TEST(PasswordChain, RemembersATypedPasswordOnlyWhenAskedToAndOnceItOpened) {
         store.passwords = {L"old"};
         ScriptedPrompt prompt;
         prompt.answers = c.answers;
-        PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
+        password::PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
         Open(chain, {{L"1", L"right"}});
         EXPECT_EQ(store.passwords, c.stored);
     }
@@ -137,15 +137,15 @@ TEST(PasswordChain, RemembersATypedPasswordOnlyWhenAskedToAndOnceItOpened) {
 
 TEST(PasswordChain, SkipAndCancelEndTheArchiveWithoutAskingAgain) {
     struct Case {
-        PromptAnswer::Action action;
+        password::PromptAnswer::Action action;
         PasswordStop stop;
     };
-    for (const Case c : {Case{PromptAnswer::SkipArchive, PasswordStop::SkipArchive},
-                         Case{PromptAnswer::Cancel, PasswordStop::Cancel}}) {
+    for (const Case c : {Case{password::PromptAnswer::SkipArchive, PasswordStop::SkipArchive},
+                         Case{password::PromptAnswer::Cancel, PasswordStop::Cancel}}) {
         SCOPED_TRACE(static_cast<int>(c.action));
         ScriptedPrompt prompt;
         prompt.answers = {{c.action, {}, false}, Typed(L"never asked for")};
-        PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
+        password::PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
         EXPECT_EQ(Open(chain, {{L"1", L"x"}, {L"2", L"given"}}), (Tries{{L"given"}, {}}));
         EXPECT_EQ(prompt.asked.size(), 1u);
         EXPECT_EQ(chain.Stop(), c.stop);
@@ -155,7 +155,7 @@ TEST(PasswordChain, SkipAndCancelEndTheArchiveWithoutAskingAgain) {
 TEST(PasswordChain, WithNobodyToAskGivesUpOnAnEntryNoKnownPasswordOpensAndGoesOn) {
     MemoryStore store;
     store.passwords = {L"r"};
-    PasswordChain chain(L"a.zip", L"given", &store, nullptr);
+    password::PasswordChain chain(L"a.zip", L"given", &store, nullptr);
     EXPECT_EQ(Open(chain, {{L"1", L"r"}, {L"2", L"x"}}), (Tries{{L"given", L"r"}, {L"r", L"given"}}));
     EXPECT_EQ(chain.Stop(), PasswordStop::NoneOpens);
     EXPECT_EQ(Open(chain, {{L"3", L"given"}}), (Tries{{L"r", L"given"}}));
@@ -164,8 +164,8 @@ TEST(PasswordChain, WithNobodyToAskGivesUpOnAnEntryNoKnownPasswordOpensAndGoesOn
 
 TEST(PasswordChain, APromptThatCannotBeShownIsAsNobodyToAsk) {
     ScriptedPrompt prompt;
-    prompt.answers = {{PromptAnswer::Unavailable, {}, false}, Typed(L"never asked for")};
-    PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
+    prompt.answers = {{password::PromptAnswer::Unavailable, {}, false}, Typed(L"never asked for")};
+    password::PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
     EXPECT_EQ(Open(chain, {{L"1", L"x"}, {L"2", L"given"}, {L"3", L"y"}}), (Tries{{L"given"}, {L"given"}, {L"given"}}));
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(chain.Stop(), PasswordStop::NoneOpens);
@@ -177,7 +177,7 @@ TEST(PasswordChain, APromptThatCannotBeShownIsAsNobodyToAsk) {
 TEST(PasswordChain, ATurnEndedWithoutAnAnswerLeavesNothingForTheNextEntry) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"typed")};
-    PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
+    password::PasswordChain chain(L"a.zip", L"given", nullptr, &prompt);
     EXPECT_EQ(chain.Next(L"cut.txt"), L"given");
     chain.EndEntry();
     EXPECT_EQ(Open(chain, {{L"next.txt", L"typed"}}), (Tries{{L"given", L"typed"}}));
@@ -192,7 +192,7 @@ TEST(PasswordChain, ATurnEndedWithoutAnAnswerLeavesNothingForTheNextEntry) {
 TEST(PasswordChain, AfterAPasswordOpenedWronglyThePromptSaysTheLastWasWrong) {
     ScriptedPrompt prompt;
     prompt.answers = {Typed(L"collides"), Typed(L"right"), Typed(L"other")};
-    PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
+    password::PasswordChain chain(L"a.zip", std::nullopt, nullptr, &prompt);
     EXPECT_EQ(Open(chain, {{L"1", L"collides"}}), (Tries{{L"collides"}}));
     chain.OpenedWrongly();
     EXPECT_EQ(Open(chain, {{L"1", L"right"}, {L"2", L"other"}}),
@@ -210,10 +210,10 @@ TEST(PasswordChain, ForgettingEmptiesTheStoreAndStopsTryingThem) {
     ScriptedPrompt prompt;
     prompt.pressForget = true;
     prompt.answers = {Typed(L"typed"), Typed(L"other")};
-    PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
+    password::PasswordChain chain(L"a.zip", std::nullopt, &store, &prompt);
     EXPECT_EQ(Open(chain, {{L"1", L"typed"}, {L"2", L"other"}}), (Tries{{L"r1", L"typed"}, {L"typed", L"other"}}));
     EXPECT_TRUE(store.passwords.empty());
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

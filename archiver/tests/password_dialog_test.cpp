@@ -13,7 +13,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using Act = std::function<void(HWND)>;
@@ -31,12 +31,12 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // Shows the dialog for request and runs act on it once it is up; act must close it.
-PromptAnswer AskAndAct(const PromptRequest& request, Act act) {
+password::PromptAnswer AskAndAct(const password::PromptRequest& request, Act act) {
     const testing::ExpectedDialog ours(L"Password needed");
     currentAct = &act;
     const HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, ::GetCurrentThreadId());
     EXPECT_NE(hook, nullptr);
-    const PromptAnswer answer = MakeDialogPrompt()->Ask(request);
+    const password::PromptAnswer answer = password::MakeDialogPrompt()->Ask(request);
     ::UnhookWindowsHookEx(hook);
     currentAct = nullptr;
     return answer;
@@ -52,8 +52,9 @@ void Click(HWND dialog, int id) { ::SendDlgItemMessageW(dialog, id, BM_CLICK, 0,
 
 TEST(PasswordDialog, NamesArchiveAndEntryTakesThePasswordAndComesForward) {
     bool forgotten = false;
-    const PromptRequest request{L"C:\\news\\holiday.zip", L"photos/beach.jpg", true, [&] { forgotten = true; }};
-    const PromptAnswer answer = AskAndAct(request, [&](HWND dialog) {
+    const password::PromptRequest request{L"C:\\news\\holiday.zip", L"photos/beach.jpg", true,
+                                          [&] { forgotten = true; }};
+    const password::PromptAnswer answer = AskAndAct(request, [&](HWND dialog) {
         EXPECT_EQ(::GetForegroundWindow(), dialog);
         const std::wstring what = ItemText(dialog, IDC_PASSWORD_WHAT);
         EXPECT_NE(what.find(L"C:\\news\\holiday.zip"), std::wstring::npos) << tolvane::Utf8(what);
@@ -66,13 +67,14 @@ TEST(PasswordDialog, NamesArchiveAndEntryTakesThePasswordAndComesForward) {
         // Wine puts what was painted on the screen when the thread next looks at its queue.
         testing::PumpPending();
         ::CreateDirectoryW((testing::ProgramDir() + L"\\..\\screenshots").c_str(), nullptr);
-        EXPECT_TRUE(testing::SaveWindowScreenshot(dialog, testing::ProgramDir() + L"\\..\\screenshots\\password_prompt.bmp"));
+        EXPECT_TRUE(
+            testing::SaveWindowScreenshot(dialog, testing::ProgramDir() + L"\\..\\screenshots\\password_prompt.bmp"));
         Click(dialog, IDC_PASSWORD_FORGET);
         EXPECT_TRUE(forgotten);
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_PASSWORD_FORGET)));
         Click(dialog, IDOK);
     });
-    EXPECT_EQ(answer.action, PromptAnswer::Ok);
+    EXPECT_EQ(answer.action, password::PromptAnswer::Ok);
     EXPECT_EQ(answer.password, L"s\u00e9same ouvre-toi");
     EXPECT_TRUE(answer.remember);
 }
@@ -80,12 +82,13 @@ TEST(PasswordDialog, NamesArchiveAndEntryTakesThePasswordAndComesForward) {
 TEST(PasswordDialog, SkipAndCancelSayWhichWithoutAPassword) {
     struct Case {
         int button;
-        PromptAnswer::Action action;
+        password::PromptAnswer::Action action;
     };
-    for (const Case c : {Case{IDC_PASSWORD_SKIP, PromptAnswer::SkipArchive}, Case{IDCANCEL, PromptAnswer::Cancel}}) {
+    for (const Case c : {Case{IDC_PASSWORD_SKIP, password::PromptAnswer::SkipArchive},
+                         Case{IDCANCEL, password::PromptAnswer::Cancel}}) {
         SCOPED_TRACE(c.button);
-        const PromptRequest request{L"a.zip", L"b.txt", false, [] {}};
-        const PromptAnswer answer = AskAndAct(request, [&](HWND dialog) {
+        const password::PromptRequest request{L"a.zip", L"b.txt", false, [] {}};
+        const password::PromptAnswer answer = AskAndAct(request, [&](HWND dialog) {
             EXPECT_EQ(ItemText(dialog, IDC_PASSWORD_NOTE), L"");
             ::SetDlgItemTextW(dialog, IDC_PASSWORD_EDIT, L"typed but not given");
             Click(dialog, c.button);
@@ -96,4 +99,4 @@ TEST(PasswordDialog, SkipAndCancelSayWhichWithoutAPassword) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -9,9 +9,9 @@
 #include "archiver/password/password_prompt.h"
 #include "archiver/password/password_store.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
-class MemoryStore final : public PasswordStore {
+class MemoryStore final : public password::PasswordStore {
 public:
     std::vector<std::wstring> passwords;
     int loads = 0;
@@ -27,23 +27,23 @@ public:
 };
 
 // Gives its answers in turn and keeps what it was asked; cancels once they run out.
-class ScriptedPrompt final : public PasswordPrompt {
+class ScriptedPrompt final : public password::PasswordPrompt {
 public:
-    std::deque<PromptAnswer> answers;
-    std::vector<PromptRequest> asked;
+    std::deque<password::PromptAnswer> answers;
+    std::vector<password::PromptRequest> asked;
     bool pressForget = false;  // presses "Forget remembered passwords" before answering
-    PromptAnswer Ask(const PromptRequest& request) override {
+    password::PromptAnswer Ask(const password::PromptRequest& request) override {
         asked.push_back(request);
         if (pressForget) request.forgetRemembered();
-        if (answers.empty()) return {PromptAnswer::Cancel, {}, false};
-        PromptAnswer answer = answers.front();
+        if (answers.empty()) return {password::PromptAnswer::Cancel, {}, false};
+        password::PromptAnswer answer = answers.front();
         answers.pop_front();
         return answer;
     }
 };
 
-inline PromptAnswer Typed(const std::wstring& password, bool remember = false) {
-    return {PromptAnswer::Ok, password, remember};
+inline password::PromptAnswer Typed(const std::wstring& password, bool remember = false) {
+    return {password::PromptAnswer::Ok, password, remember};
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

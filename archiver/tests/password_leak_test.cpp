@@ -10,7 +10,7 @@
 
 #include <set>
 
-#include "archiver/program/report_log.h"
+#include "archiver/report_window/report_log.h"
 #include "archiver/report_window/report_window.h"
 #include "archiver/tests/child_program.h"
 #include "archiver/tests/report_channel.h"
@@ -20,7 +20,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/scoped_env.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using tolvane::testing::ScopedEnv;
@@ -121,7 +121,7 @@ TEST(PasswordLeakTest, NoReportAndNoLogHoldsThePassword) {
         {"an input that is not there", L"-e -o " + s + L" " + Quoted(missing), 2},
         {"entries that fail", L"-e -o " + s + L" " + Quoted(problems), 1},
     };
-    ReportWindow window;
+    report_window::ReportWindow window;
     ASSERT_TRUE(window.hwnd());
     // The box reporter's boxes are this test's to read and answer.
     const tolvane::testing::ExpectedDialog errorBoxes(L"Error");
@@ -140,7 +140,8 @@ TEST(PasswordLeakTest, NoReportAndNoLogHoldsThePassword) {
             std::string shown = run.out + run.err;
             for (const std::wstring& box : boxes.texts()) shown += Utf8(box) + "\n";
             const size_t newRows = window.rows().size() - windowRows;
-            for (size_t i = windowRows; i < window.rows().size(); ++i) shown += Utf8(ReportText(window.rows()[i]));
+            for (size_t i = windowRows; i < window.rows().size(); ++i)
+                shown += Utf8(report_window::ReportText(window.rows()[i]));
             windowRows = window.rows().size();
             // Each reporter says something, and only where it should.
             EXPECT_EQ(boxes.texts().size(), reporter.kind == Reporter::Box ? 1u : 0u);
@@ -150,10 +151,10 @@ TEST(PasswordLeakTest, NoReportAndNoLogHoldsThePassword) {
             EXPECT_EQ(Leaks(shown), "") << shown;
         }
     }
-    const std::string log = tolvane::testing::ReadBytes(ReportLogPath());
+    const std::string log = tolvane::testing::ReadBytes(report_window::ReportLogPath());
     EXPECT_NE(log.find("escape.txt"), std::string::npos) << "the log holds the reports";
     EXPECT_EQ(Leaks(log), "") << log;
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "archiver/password/password_store.h"
-#include "common/handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 class TestKey {
@@ -22,18 +21,18 @@ public:
 
     std::string RawValue() const {
         DWORD size = 0;
-        if (::RegGetValueW(HKEY_CURRENT_USER, path_.c_str(), kRememberedPasswordsValue, RRF_RT_REG_BINARY, nullptr,
-                           nullptr, &size) != ERROR_SUCCESS)
+        if (::RegGetValueW(HKEY_CURRENT_USER, path_.c_str(), password::kRememberedPasswordsValue, RRF_RT_REG_BINARY,
+                           nullptr, nullptr, &size) != ERROR_SUCCESS)
             return {};
         std::string bytes(size, '\0');
-        ::RegGetValueW(HKEY_CURRENT_USER, path_.c_str(), kRememberedPasswordsValue, RRF_RT_REG_BINARY, nullptr,
-                       bytes.data(), &size);
+        ::RegGetValueW(HKEY_CURRENT_USER, path_.c_str(), password::kRememberedPasswordsValue, RRF_RT_REG_BINARY,
+                       nullptr, bytes.data(), &size);
         bytes.resize(size);
         return bytes;
     }
     void SetRawValue(const std::string& bytes) const {
-        ::RegSetKeyValueW(HKEY_CURRENT_USER, path_.c_str(), kRememberedPasswordsValue, REG_BINARY, bytes.data(),
-                          static_cast<DWORD>(bytes.size()));
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, path_.c_str(), password::kRememberedPasswordsValue, REG_BINARY,
+                          bytes.data(), static_cast<DWORD>(bytes.size()));
     }
 
 private:
@@ -46,7 +45,7 @@ std::string Utf16Bytes(const std::wstring& text) {
 
 TEST(RegistryPasswordStore, KeepsPasswordsProtectedLatestFirstAndForgetsThem) {
     const TestKey key;
-    RegistryPasswordStore store(key.path());
+    password::RegistryPasswordStore store(key.path());
     EXPECT_TRUE(store.Load().empty());
     const std::wstring unusual = L"p\u00e4ss w\u00f6rd \u65e5\u672c";
     store.Add(L"first secret");
@@ -54,7 +53,8 @@ TEST(RegistryPasswordStore, KeepsPasswordsProtectedLatestFirstAndForgetsThem) {
     store.Add(L"first secret");  // again: moves to the front, kept once
     EXPECT_EQ(store.Load(), (std::vector<std::wstring>{L"first secret", unusual}));
     // A second store over the same value reads the same: it is in the registry.
-    EXPECT_EQ(RegistryPasswordStore(key.path()).Load(), (std::vector<std::wstring>{L"first secret", unusual}));
+    EXPECT_EQ(password::RegistryPasswordStore(key.path()).Load(),
+              (std::vector<std::wstring>{L"first secret", unusual}));
     const std::string raw = key.RawValue();
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw.find(Utf16Bytes(L"first secret")), std::string::npos);
@@ -67,11 +67,11 @@ TEST(RegistryPasswordStore, KeepsPasswordsProtectedLatestFirstAndForgetsThem) {
 TEST(RegistryPasswordStore, ReadsAValueItCannotDecryptAsEmpty) {
     const TestKey key;
     key.SetRawValue("not a DPAPI blob at all");
-    RegistryPasswordStore store(key.path());
+    password::RegistryPasswordStore store(key.path());
     EXPECT_TRUE(store.Load().empty());
     store.Add(L"new");
     EXPECT_EQ(store.Load(), std::vector<std::wstring>{L"new"});
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -1,4 +1,4 @@
-// tolvane_unpack.exe run as Tolvane runs it, as a child process in a fresh working folder:
+// tolvane_archiver.exe run as Tolvane runs it, as a child process in a fresh working folder:
 // archives and messages made by the real tools (see make-fixtures.sh) must come out byte
 // for byte, and exit codes and the quiet report must say what happened.
 #include <gtest/gtest.h>
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "archiver/output/entry_name.h"
+#include "archiver/program/failure_text.h"
 #include "archiver/program/front_end.h"
 #include "archiver/tests/child_program.h"
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::ChildResult;
@@ -115,10 +116,10 @@ TEST(ProgramTest, EveryMethodAndCipherUnpacksByteForByte) {
     ASSERT_GE(cases.size(), 5u) << "one zip of each library-backed method at least";
     const std::wstring password = L"Secret pass";
     for (const wchar_t* name :
-         {L"7zz-ZipCrypto-Copy.zip", L"7zz-ZipCrypto-Deflate.zip", L"7zz-ZipCrypto-Deflate64.zip", L"7zz-AES128-Copy.zip",
-          L"7zz-AES128-Deflate.zip", L"7zz-AES192-Copy.zip", L"7zz-AES192-Deflate.zip", L"7zz-AES256-Copy.zip",
-          L"7zz-AES256-Deflate.zip", L"7zz-AES256-Deflate64.zip", L"bsdtar-AES256.zip", L"bsdtar-ZipCrypto.zip",
-          L"infozip-ZipCrypto.zip"}) {
+         {L"7zz-ZipCrypto-Copy.zip", L"7zz-ZipCrypto-Deflate.zip", L"7zz-ZipCrypto-Deflate64.zip",
+          L"7zz-AES128-Copy.zip", L"7zz-AES128-Deflate.zip", L"7zz-AES192-Copy.zip", L"7zz-AES192-Deflate.zip",
+          L"7zz-AES256-Copy.zip", L"7zz-AES256-Deflate.zip", L"7zz-AES256-Deflate64.zip", L"bsdtar-AES256.zip",
+          L"bsdtar-ZipCrypto.zip", L"infozip-ZipCrypto.zip"}) {
         cases.push_back({encrypted + L"\\" + name, password, &encryptedOriginals, encryptedOriginals.size()});
     }
     // The password beyond ASCII goes from the wide command line to the key as UTF-8 bytes.
@@ -142,12 +143,16 @@ TEST(ProgramTest, EveryMethodAndCipherUnpacksByteForByte) {
     }
 }
 
+// Text as standard error carries it.
+std::string Words(const std::wstring& text) { return tolvane::testing::Utf8(text); }
+
 // An entry's line of the report as the program words it.
 std::string EntryLine(const std::string& entry, const Failure& failure) {
-    return entry + ": " + tolvane::testing::Utf8(TextOf(failure));
+    return entry + ": " + Words(program::TextOf(failure));
 }
 
-const Failure kNameClimbs{.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(NameProblem::ParentFolder)};
+const Failure kNameClimbs{.kind = FailureKind::EntryNameRefused,
+                          .number = static_cast<uint64_t>(output::NameProblem::ParentFolder)};
 
 struct ExitCase {
     const char* label;
@@ -166,9 +171,13 @@ TEST(ProgramTest, ExitCodesAndQuietReportSayWhatHappened) {
         {"some entries failed", partly, L"-min -e -q", 1,
          {"input.bin", EntryLine("..\\..\\escape.txt", kNameClimbs),
           EntryLine("existing.txt", {.kind = FailureKind::FileOfThatName})}},
-        {"input refused", "plain text, no attachment\r\n", L"-min -e -o -q", 2, {"Could not unpack", "input.bin"}},
-        {"unknown switch", "", L"-min -e -z -q", 3, {"Unknown switch -z.", "Usage: tolvane_unpack"}},
-        {"no extract switch", "", L"-min -o -q", 3, {"-e (extract) is missing"}},
+        {"input refused", "plain text, no attachment\r\n", L"-min -e -o -q", 2,
+         {"input.bin", Words(program::TextOf({.kind = FailureKind::NeitherZipNorUu}))}},
+        {"unknown switch", "", L"-min -e -z -q", 3,
+         {Words(program::TextOf(program::CommandLineProblem{program::CommandLineFault::UnknownSwitch, L"-z"})),
+          "Usage: tolvane_unpack"}},
+        {"no extract switch", "", L"-min -o -q", 3,
+         {Words(program::TextOf(program::CommandLineProblem{program::CommandLineFault::ExtractMissing}))}},
     };
     for (const ExitCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -209,8 +218,8 @@ TEST(ProgramTest, PasswordFromTheCommandLineAndQuietWithoutOne) {
     for (const PasswordCase& row : cases) {
         SCOPED_TRACE(row.label);
         TempDir out;
-        const ChildResult result =
-            RunUnpack(L"-min -e -o -q " + row.switches + L" " + Quoted(fixtures + L"\\7zz-AES256-Deflate.zip"), out.path());
+        const ChildResult result = RunUnpack(
+            L"-min -e -o -q " + row.switches + L" " + Quoted(fixtures + L"\\7zz-AES256-Deflate.zip"), out.path());
         EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
         if (!row.errPart.empty()) {
             EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
@@ -236,16 +245,18 @@ TEST(ProgramTest, StrongEncryptionWithAPasswordFromTheCommandLine) {
         const wchar_t* passwordSwitch;
         const wchar_t* archive;
         DWORD exitCode;
-        const char* errPart;  // nullptr: nothing on standard error
+        std::string errPart;  // empty: nothing on standard error
         Tree expected;
     };
     const StrongCase cases[] = {
-        {"right password", L"\"-sStrong pass 1\"", L"aes256.zip", 0, nullptr, unpacked},
-        {"wrong password", L"-sWrongHorse", L"aes256.zip", 1, "text.txt: is encrypted, and no password given opens it",
+        {"right password", L"\"-sStrong pass 1\"", L"aes256.zip", 0, "", unpacked},
+        {"wrong password", L"-sWrongHorse", L"aes256.zip", 1,
+         EntryLine("text.txt", {.kind = FailureKind::NoPasswordOpens}),
          Tree{{L"plain.txt", unpacked.at(L"plain.txt")}}},
-        {"encrypted directory", L"-s12345678", L"libarchive-header.zip", 2, "its directory is encrypted", Tree{}},
+        {"encrypted directory", L"-s12345678", L"libarchive-header.zip", 2,
+         Words(program::TextOf({.kind = FailureKind::DirectoryEncrypted})), Tree{}},
         {"certificates", L"\"-sStrong pass 1\"", L"certificates.zip", 1,
-         "secret.txt: is encrypted for certificate holders", Tree{}},
+         EntryLine("secret.txt", {.kind = FailureKind::StrongForCertificates}), Tree{}},
     };
     for (const StrongCase& row : cases) {
         SCOPED_TRACE(row.label);
@@ -253,7 +264,7 @@ TEST(ProgramTest, StrongEncryptionWithAPasswordFromTheCommandLine) {
         const std::wstring arguments = std::wstring(row.passwordSwitch) + L" " + Quoted(fixtures + L"\\" + row.archive);
         const ChildResult result = RunUnpack(L"-min -e -o -q " + arguments, out.path());
         EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
-        if (row.errPart)
+        if (!row.errPart.empty())
             EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
         else
             EXPECT_EQ(result.err, "");
@@ -301,7 +312,7 @@ TEST(ProgramTest, ThePasswordChainGoesOnAfterAnEntryThatFailed) {
 // its delay-loaded imports ends it with the code that says it could not run, not the one
 // for entries that failed.
 TEST(ProgramTest, AMissingSystemFunctionEndsWithTheCannotRunCode) {
-    static_assert(kExitCannotRun != kExitSomeFailed && kExitCannotRun != kExitOk);
+    static_assert(program::kExitCannotRun != program::kExitSomeFailed && program::kExitCannotRun != program::kExitOk);
     TempDir out;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -315,7 +326,7 @@ TEST(ProgramTest, AMissingSystemFunctionEndsWithTheCannotRunCode) {
     ASSERT_EQ(::WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
     DWORD code = 0xDEADBEEF;
     ::GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(code, static_cast<DWORD>(kExitCannotRun));
+    EXPECT_EQ(code, static_cast<DWORD>(program::kExitCannotRun));
 }
 
 TEST(ProgramTest, QuietHelpGoesToStandardOutput) {
@@ -327,4 +338,4 @@ TEST(ProgramTest, QuietHelpGoesToStandardOutput) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -6,7 +6,7 @@
 #include "common/handles.h"
 #include "common/window_text.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 OwnChannel::OwnChannel()
     : env_(L"TOLVANE_REPORT_CHANNEL",
@@ -27,7 +27,7 @@ OwnChannel::~OwnChannel() {
 
 std::vector<HWND> ReportWindows() {
     std::vector<HWND> windows;
-    const std::wstring className = ThisUsersChannel().windowClass;
+    const std::wstring className = report_window::ThisUsersChannel().windowClass;
     HWND after = nullptr;
     while ((after = ::FindWindowExW(nullptr, after, className.c_str(), nullptr)) != nullptr) windows.push_back(after);
     return windows;
@@ -40,4 +40,4 @@ HWND Button(HWND window, const std::wstring& text) {
     return nullptr;
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -10,7 +10,7 @@
 
 #include "tests/support/scoped_env.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 class OwnChannel {
 public:
@@ -34,4 +34,4 @@ HWND Button(HWND window, const std::wstring& text);
 // few seconds.
 constexpr DWORD kBoundMs = 120000;
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -1,6 +1,6 @@
 // The per-user log of reports: appended whole, kept under its limit by moving the full
 // log aside, never mixed when several archivers append at once.
-#include "archiver/program/report_log.h"
+#include "archiver/report_window/report_log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using tolvane::testing::ReadBytes;
@@ -19,7 +19,9 @@ using tolvane::testing::TempDir;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::string Entry(int i) { return "report " + std::to_string(i) + " " + std::string(60, static_cast<char>('a' + i % 26)); }
+std::string Entry(int i) {
+    return "report " + std::to_string(i) + " " + std::string(60, static_cast<char>('a' + i % 26));
+}
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -30,12 +32,12 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(ReportLogTest, TheLogIsMovedAsideBeforeItPassesItsLimit) {
     TempDir dir;
     const ScopedEnv appData(L"LOCALAPPDATA", dir.path());
-    EXPECT_EQ(ReportLogPath(), dir / L"Tolvane\\report.log");
+    EXPECT_EQ(report_window::ReportLogPath(), dir / L"Tolvane\\report.log");
     constexpr uint64_t kLimit = 400;
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(AppendToReportLog(Wide(Entry(i) + "\r\n"), kLimit));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(report_window::AppendToReportLog(Wide(Entry(i) + "\r\n"), kLimit));
 
-    const std::string now = ReadBytes(ReportLogPath());
-    const std::string before = ReadBytes(OldReportLogPath());
+    const std::string now = ReadBytes(report_window::ReportLogPath());
+    const std::string before = ReadBytes(report_window::OldReportLogPath());
     EXPECT_LE(now.size(), kLimit);
     EXPECT_LE(before.size(), kLimit);
     EXPECT_EQ(now.rfind(kBom, 0), 0u);
@@ -57,14 +59,14 @@ TEST(ReportLogTest, ArchiversAppendingAtOnceLoseAndMixNothing) {
     std::vector<std::thread> writers;
     for (int t = 0; t < 8; ++t)
         writers.emplace_back([t] {
-            for (int i = 0; i < 25; ++i) AppendToReportLog(Wide(Entry(t * 100 + i) + "\r\n"));
+            for (int i = 0; i < 25; ++i) report_window::AppendToReportLog(Wide(Entry(t * 100 + i) + "\r\n"));
         });
     for (std::thread& writer : writers) writer.join();
-    const std::string log = ReadBytes(ReportLogPath());
+    const std::string log = ReadBytes(report_window::ReportLogPath());
     EXPECT_EQ(Count(log, kBom), 1u);
     for (int t = 0; t < 8; ++t)
         for (int i = 0; i < 25; ++i) EXPECT_EQ(Count(log, Entry(t * 100 + i) + "\r\n\r\n"), 1u) << t * 100 + i;
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

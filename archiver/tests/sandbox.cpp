@@ -2,10 +2,11 @@
 
 #include <windows.h>
 
-#include "archiver/unpack/unpack.h"
+#include "archiver/input/extract_input.h"
+#include "archiver/program/failure_text.h"
 #include "common/handles.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 namespace {
 
 using tolvane::testing::ReadBytes;
@@ -45,16 +46,17 @@ Sandbox::Sandbox() {
     tolvane::testing::WriteBytes(dir_ / L"outside.txt", "beside the working folder\n");
 }
 
-Report Sandbox::Unpack(std::string_view inputBytes, bool overwrite) const {
+Report Sandbox::Extract(std::string_view inputBytes, bool overwrite) const {
     tolvane::testing::WriteBytes(input(), inputBytes);
-    UnpackOptions options;
+    ExtractOptions options;
     options.overwrite = overwrite;
-    return tolvane::unpack::Unpack(input(), out(), options);
+    return input::ExtractInput(input(), out(), options);
 }
 
 Tree Sandbox::Outside() const {
     Tree tree = Snapshot(root());
-    std::erase_if(tree, [](const auto& item) { return item.first.rfind(L"out\\", 0) == 0 || item.first == L"input.bin"; });
+    std::erase_if(tree,
+                  [](const auto& item) { return item.first.rfind(L"out\\", 0) == 0 || item.first == L"input.bin"; });
     return tree;
 }
 
@@ -67,8 +69,8 @@ std::wstring WinePathOf(const std::string& unixPath) {
 
 std::string ProblemsText(const Report& report) {
     std::string text = report.inputRefused ? "input refused\n" : "";
-    for (const Problem& problem : report.problems) text += Utf8(problem.Line()) + "\n";
+    for (const Problem& problem : report.problems) text += Utf8(program::Worded(problem).Line()) + "\n";
     return text;
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

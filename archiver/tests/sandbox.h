@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/unpack/report.h"
+#include "archiver/base/report.h"
 #include "tests/support/test_support.h"
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 // Relative path -> contents of every file under root; folders end in "\" with no contents.
 using Tree = std::map<std::wstring, std::string>;
@@ -25,7 +25,7 @@ public:
     std::wstring input() const { return dir_ / L"input.bin"; }
 
     // Writes the input beside "out" and unpacks it into "out".
-    Report Unpack(std::string_view inputBytes, bool overwrite = false) const;
+    Report Extract(std::string_view inputBytes, bool overwrite = false) const;
     Tree Inside() const { return Snapshot(out()); }
     // Everything of the sandbox except "out" with its contents and the input.
     Tree Outside() const;
@@ -40,4 +40,4 @@ std::wstring WinePathOf(const std::string& unixPath);
 // The report's problems, one per line, for failure messages.
 std::string ProblemsText(const Report& report);
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

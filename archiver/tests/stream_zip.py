@@ -2,7 +2,7 @@
 xz tools' output) under their zip method number: zipfile writes each stream as a stored
 entry, then the method, CRC-32 and size are set in the local and central header.
 
-Used by make-codec-fixtures.py, fuzz/method_seeds.py and bench/zip_of_zstd.py.
+Used by make-codec-fixtures.py, differential/method_seeds.py and bench/zip_of_zstd.py.
 """
 import io
 import struct

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "archiver/input/extract_input.h"
 #include "archiver/password/password_chain.h"
 #include "archiver/tests/sandbox.h"
-#include "archiver/unpack/unpack.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::Snapshot;
@@ -34,23 +34,23 @@ std::wstring Fixture(const std::wstring& name) { return FixtureDir() + L"\\" + n
 
 // A prompt no case here expects to be shown: each question fails the test with what it
 // asked, and is answered with Cancel.
-class UnexpectedPrompt final : public PasswordPrompt {
+class UnexpectedPrompt final : public password::PasswordPrompt {
 public:
-    PromptAnswer Ask(const PromptRequest& request) override {
+    password::PromptAnswer Ask(const password::PromptRequest& request) override {
         ADD_FAILURE() << "asked for a password for " << tolvane::Utf8(request.entry);
-        return {PromptAnswer::Cancel, {}, false};
+        return {password::PromptAnswer::Cancel, {}, false};
     }
 };
 
 // A prompt that gives its answers in turn and keeps what it was asked.
-class ScriptedPrompt final : public PasswordPrompt {
+class ScriptedPrompt final : public password::PasswordPrompt {
 public:
     explicit ScriptedPrompt(std::vector<std::wstring> answers) : answers_(std::move(answers)) {}
-    std::vector<PromptRequest> asked;
-    PromptAnswer Ask(const PromptRequest& request) override {
+    std::vector<password::PromptRequest> asked;
+    password::PromptAnswer Ask(const password::PromptRequest& request) override {
         asked.push_back(request);
-        if (asked.size() > answers_.size()) return {PromptAnswer::Cancel, {}, false};
-        return {PromptAnswer::Ok, answers_[asked.size() - 1], false};
+        if (asked.size() > answers_.size()) return {password::PromptAnswer::Cancel, {}, false};
+        return {password::PromptAnswer::Ok, answers_[asked.size() - 1], false};
     }
 
 private:
@@ -59,11 +59,11 @@ private:
 
 // prompt: null for nobody to ask (as with -q).
 Report UnpackWith(const std::wstring& archive, const std::wstring& folder, std::optional<std::wstring> password,
-                  PasswordPrompt* prompt) {
-    PasswordChain chain(archive, std::move(password), nullptr, prompt);
-    UnpackOptions options;
+                  password::PasswordPrompt* prompt) {
+    password::PasswordChain chain(archive, std::move(password), nullptr, prompt);
+    ExtractOptions options;
     options.passwords = &chain;
-    return Unpack(archive, folder, options);
+    return input::ExtractInput(archive, folder, options);
 }
 
 // Unpacked with the right password, the archive gives the one problem and no file, no
@@ -75,7 +75,7 @@ void ExpectOneProblemAndNoFile(const wchar_t* archive, const Problem& expected) 
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
     EXPECT_EQ(report.problems[0].kind, expected.kind);
     EXPECT_EQ(report.problems[0].entry, expected.entry);
-    EXPECT_EQ(report.problems[0].text, expected.text);
+    EXPECT_EQ(report.problems[0].failure.kind, expected.failure.kind);
     EXPECT_TRUE(Snapshot(out.path()).empty()) << "files or temporary files left";
 }
 
@@ -146,8 +146,8 @@ TEST(StrongEncryption, APasswordTheCheckTurnsAwayLeavesNoFile) {
         const Report report = UnpackWith(Fixture(std::wstring(c.archive) + L".zip"), out.path(), c.password, nullptr);
         ASSERT_FALSE(report.problems.empty());
         for (const Problem& problem : report.problems) {
-            EXPECT_EQ(problem.kind, ProblemKind::EntrySkipped) << tolvane::Utf8(problem.Line());
-            EXPECT_EQ(problem.text, L"is encrypted, and no password given opens it; not extracted");
+            EXPECT_EQ(problem.kind, ProblemKind::EntrySkipped) << testing::ProblemsText(report);
+            EXPECT_EQ(problem.failure.kind, FailureKind::NoPasswordOpens);
         }
         EXPECT_EQ(Snapshot(out.path()), expected);
     }
@@ -158,41 +158,35 @@ TEST(StrongEncryption, APasswordTheCheckTurnsAwayLeavesNoFile) {
 // When the field says AES with a password but the decryption header before the data says
 // otherwise, the header has the last word.
 TEST(StrongEncryption, FormsNotReadAreRefusedClearly) {
-    const std::wstring certificates =
-        L"is encrypted for certificate holders (PKWARE's strong encryption), which is not supported; not extracted";
-    const std::wstring notAes = L"uses PKWARE's strong encryption with a cipher other than AES (3DES, RC2, RC4 or "
-                                L"another), which is not supported; not extracted";
     struct Case {
         const wchar_t* archive;
         ProblemKind kind;
-        std::wstring text;
+        FailureKind failure;
     };
     const Case cases[] = {
-        {L"certificates", ProblemKind::EntrySkipped, certificates},
-        {L"certificates-or-password", ProblemKind::EntrySkipped, certificates},
-        {L"3des", ProblemKind::EntrySkipped, notAes},
-        {L"rc2", ProblemKind::EntrySkipped, notAes},
-        {L"rc4", ProblemKind::EntrySkipped, notAes},
-        {L"no-field", ProblemKind::EntrySkipped, L"uses an encryption that is not supported; not extracted"},
-        {L"header-says-3des", ProblemKind::EntryFailed,
-         L"its encryption header names a cipher other than AES, which is not supported"},
-        {L"header-says-certificates", ProblemKind::EntryFailed,
-         L"its encryption header asks for certificates, which are not supported"},
+        {L"certificates", ProblemKind::EntrySkipped, FailureKind::StrongForCertificates},
+        {L"certificates-or-password", ProblemKind::EntrySkipped, FailureKind::StrongForCertificates},
+        {L"3des", ProblemKind::EntrySkipped, FailureKind::StrongWithoutAes},
+        {L"rc2", ProblemKind::EntrySkipped, FailureKind::StrongWithoutAes},
+        {L"rc4", ProblemKind::EntrySkipped, FailureKind::StrongWithoutAes},
+        {L"no-field", ProblemKind::EntrySkipped, FailureKind::UnknownEncryption},
+        {L"header-says-3des", ProblemKind::EntryFailed, FailureKind::StrongHeaderNotAes},
+        {L"header-says-certificates", ProblemKind::EntryFailed, FailureKind::StrongHeaderCertificates},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvane::Utf8(c.archive));
-        ExpectOneProblemAndNoFile(c.archive, {c.kind, L"secret.txt", c.text});
+        ExpectOneProblemAndNoFile(c.archive, {c.kind, L"secret.txt", {.kind = c.failure}});
     }
 }
 
 // Whatever fails after the header, the entry's file is never put in place.
 TEST(StrongEncryption, ACutHeaderOrDamagedDataLeavesNoFile) {
-    const std::wstring cutShort = L"its encryption header is cut short";
-    const std::wstring padding = L"its encrypted data is damaged or cut short (its padding is wrong); not extracted";
+    const FailureKind cutShort = FailureKind::EncryptionHeaderCutShort;
+    const FailureKind padding = FailureKind::EncryptedDataDamaged;
     struct Case {
         const wchar_t* archive;
         const wchar_t* entry;
-        std::wstring text;
+        FailureKind failure;
     };
     const Case cases[] = {
         {L"cut-in-iv-size", L"secret.txt", cutShort},
@@ -202,12 +196,11 @@ TEST(StrongEncryption, ACutHeaderOrDamagedDataLeavesNoFile) {
         {L"cut-in-check-data", L"secret.txt", cutShort},
         {L"data-not-whole-blocks", L"secret.txt", padding},
         {L"damaged-padding", L"block.bin", padding},
-        {L"damaged-data", L"random.bin",
-         L"its CRC does not match: the password is wrong or the data damaged; not extracted"},
+        {L"damaged-data", L"random.bin", FailureKind::CrcMismatchDecrypted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvane::Utf8(c.archive));
-        ExpectOneProblemAndNoFile(c.archive, {ProblemKind::EntryFailed, c.entry, c.text});
+        ExpectOneProblemAndNoFile(c.archive, {ProblemKind::EntryFailed, c.entry, {.kind = c.failure}});
     }
 }
 
@@ -217,10 +210,9 @@ TEST(StrongEncryption, AnEncryptedCentralDirectoryRefusesTheArchive) {
     const Report report = UnpackWith(Fixture(L"libarchive-header.zip"), out.path(), kLibarchivePassword, &prompt);
     EXPECT_TRUE(report.inputRefused);
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-    EXPECT_EQ(report.problems[0].text, L"its directory is encrypted (PKWARE's central directory encryption), which "
-                                       L"is not supported; nothing extracted");
+    EXPECT_EQ(report.problems[0].failure.kind, FailureKind::DirectoryEncrypted);
     EXPECT_TRUE(Snapshot(out.path()).empty());
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

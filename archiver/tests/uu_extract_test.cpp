@@ -9,7 +9,7 @@
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::Sandbox;
@@ -106,10 +106,14 @@ TEST(UuExtractTest, EveryBlockOfAMessageIsDecodedInEveryEncoderStyle) {
             for (const bool padded : {true, false}) {
                 for (const bool stripped : {false, true}) {
                     const UuStyle style{lineEnd, zero, padded, stripped};
-                    SCOPED_TRACE(::testing::Message() << "line end " << (lineEnd[0] == '\n' ? "LF" : lineEnd[1] ? "CRLF" : "CR")
-                                                      << ", zero '" << zero << "', padded " << padded << ", stripped " << stripped);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "line end "
+                                 << (lineEnd[0] == '\n' ? "LF"
+                                     : lineEnd[1]       ? "CRLF"
+                                                        : "CR")
+                                 << ", zero '" << zero << "', padded " << padded << ", stripped " << stripped);
                     Sandbox sandbox;
-                    const Report report = sandbox.Unpack(NewsMessage(attachments, style));
+                    const Report report = sandbox.Extract(NewsMessage(attachments, style));
                     EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
                     EXPECT_EQ(report.extracted, attachments.size());
                     EXPECT_EQ(sandbox.Inside(), TreeOf(attachments));
@@ -127,10 +131,13 @@ TEST(UuExtractTest, LargeFilesDecodeWholeAcrossReadBlocks) {
         for (const bool stripped : {false, true}) {
             for (const size_t shift : {0, 1}) {
                 const UuStyle style{lineEnd, stripped ? ' ' : '`', true, stripped};
-                SCOPED_TRACE(::testing::Message() << "line end " << (lineEnd[0] == '\n' ? "LF" : lineEnd[1] ? "CRLF" : "CR")
+                SCOPED_TRACE(::testing::Message() << "line end "
+                                                  << (lineEnd[0] == '\n' ? "LF"
+                                                      : lineEnd[1]       ? "CRLF"
+                                                                         : "CR")
                                                   << ", stripped " << stripped << ", shift " << shift);
                 Sandbox sandbox;
-                const Report report = sandbox.Unpack(std::string(shift, 'x') + NewsMessage(attachments, style));
+                const Report report = sandbox.Extract(std::string(shift, 'x') + NewsMessage(attachments, style));
                 EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
                 EXPECT_EQ(sandbox.Inside(), TreeOf(attachments));
             }
@@ -165,7 +172,7 @@ TEST(UuExtractTest, BlocksCutShortAreReportedAndLeaveNothing) {
         Sandbox sandbox;
         tolvane::testing::WriteBytes(sandbox.out() + L"\\victim.bin", "precious");
         const Tree outside = sandbox.Outside();
-        const Report report = sandbox.Unpack(row.message, true);
+        const Report report = sandbox.Extract(row.message, true);
         Tree expected{{L"victim.bin", "precious"}};
         if (row.goodExtracted) expected[L"good.txt"] = "fine";
         EXPECT_EQ(sandbox.Inside(), expected);
@@ -186,11 +193,12 @@ TEST(UuExtractTest, ACharacterOutsideTheAlphabetStopsTheBlock) {
         // The first sixteen characters and the last twelve: every byte place of the
         // sixteen- and eight-character steps, and the line's tail.
         for (size_t at = 1; at <= 60; at = at == 16 ? 49 : at + 1) {
-            SCOPED_TRACE(::testing::Message() << "character " << static_cast<int>(static_cast<unsigned char>(bad)) << " at " << at);
+            SCOPED_TRACE(::testing::Message()
+                         << "character " << static_cast<int>(static_cast<unsigned char>(bad)) << " at " << at);
             std::string message = whole;
             message[lineStart + at] = bad;
             Sandbox sandbox;
-            const Report report = sandbox.Unpack(message);
+            const Report report = sandbox.Extract(message);
             EXPECT_EQ(sandbox.Inside(), Tree{});
             ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
             const Failure& failure = report.problems[0].failure;
@@ -230,7 +238,7 @@ TEST(UuExtractTest, DataThatIsNotUuencodedNamesTheLineThatCannotBeDecoded) {
     const std::string message = "Subject: two files\n\n" + UuEncode("fine", "good.txt", UuStyle()) + "\n" + xx;
     const size_t lineNumber = std::count(message.begin(), message.begin() + message.find("begin 644 xx"), '\n') + 2;
     Sandbox sandbox;
-    const Report report = sandbox.Unpack(message);
+    const Report report = sandbox.Extract(message);
     EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}}));
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
     EXPECT_EQ(report.problems[0].entry, L"xx.txt");
@@ -264,7 +272,7 @@ TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {
         SCOPED_TRACE(row.name);
         Sandbox sandbox;
         const Tree outside = sandbox.Outside();
-        const Report report = sandbox.Unpack("Subject: x\n\n" + UuEncode("data", row.name, UuStyle()));
+        const Report report = sandbox.Extract("Subject: x\n\n" + UuEncode("data", row.name, UuStyle()));
         EXPECT_EQ(sandbox.Outside(), outside);
         if (row.expected) {
             EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
@@ -288,7 +296,7 @@ TEST(UuExtractTest, TextWithoutABeginLineIsRefused) {
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
         Sandbox sandbox;
-        const Report report = sandbox.Unpack(input);
+        const Report report = sandbox.Extract(input);
         EXPECT_TRUE(report.inputRefused);
         ASSERT_EQ(report.problems.size(), 1u);
         EXPECT_EQ(report.problems[0].failure.kind, FailureKind::NeitherZipNorUu);
@@ -302,11 +310,11 @@ TEST(UuExtractTest, ExistingFilesAreKeptUnlessOverwriteIsAsked) {
         SCOPED_TRACE(overwrite ? "overwrite" : "keep");
         Sandbox sandbox;
         tolvane::testing::WriteBytes(sandbox.out() + L"\\same.txt", "old");
-        const Report report = sandbox.Unpack(message, overwrite);
+        const Report report = sandbox.Extract(message, overwrite);
         EXPECT_EQ(sandbox.Inside(), (Tree{{L"same.txt", overwrite ? "again" : "old"}}));
         EXPECT_EQ(report.problems.size(), overwrite ? 0u : 2u) << testing::ProblemsText(report);
     }
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 namespace {
 
 void Put(std::string& out, uint64_t value, int bytes) {
@@ -24,7 +24,8 @@ std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed, uint64_t offs
 }  // namespace
 
 uint32_t Crc32(std::string_view data) {
-    return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    return static_cast<uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 std::string Deflate(std::string_view data) {
@@ -156,4 +157,4 @@ std::string BuildZip(const std::vector<TestEntry>& entries, const ZipLayout& lay
     return zip;
 }
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

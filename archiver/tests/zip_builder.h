@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::unpack::testing {
+namespace tolvane::archiver::testing {
 
 struct TestEntry {
     std::string name{};
@@ -49,4 +49,4 @@ uint32_t Crc32(std::string_view data);
 // Unix mode bits as external attributes with a Unix host, for links and files.
 TestEntry UnixEntry(std::string name, std::string data, uint32_t mode);
 
-}  // namespace tolvane::unpack::testing
+}  // namespace tolvane::archiver::testing

@@ -15,7 +15,7 @@
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BuildZip;
@@ -155,7 +155,7 @@ TEST(ZipCollisionTest, EntriesOnOnePathGiveTheSameResultEveryRun) {
         for (int run = 0; run < kRuns; ++run) {
             SCOPED_TRACE(::testing::Message() << row.label << ", run " << run + 1);
             Sandbox sandbox;
-            const Report report = sandbox.Unpack(zip, row.overwrite);
+            const Report report = sandbox.Extract(zip, row.overwrite);
             EXPECT_EQ(SpeltAs(sandbox.Inside(), row.expected), row.expected);
             std::vector<Reported> reported;
             for (const Problem& problem : report.problems) reported.push_back({problem.entry, problem.failure});
@@ -166,4 +166,4 @@ TEST(ZipCollisionTest, EntriesOnOnePathGiveTheSameResultEveryRun) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

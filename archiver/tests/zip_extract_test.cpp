@@ -8,10 +8,10 @@
 
 #include "archiver/tests/failure_kind.h"
 #include "archiver/tests/sandbox.h"
-#include "common/handles.h"
 #include "archiver/tests/zip_builder.h"
+#include "common/handles.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BuildZip;
@@ -42,7 +42,8 @@ Tree Expected(const std::vector<TestEntry>& entries) {
         std::wstring path = tolvane::testing::Wide(entry.name);
         for (wchar_t& c : path)
             if (c == L'/') c = L'\\';
-        for (size_t at = path.find(L'\\'); at != std::wstring::npos && at + 1 < path.size(); at = path.find(L'\\', at + 1))
+        for (size_t at = path.find(L'\\'); at != std::wstring::npos && at + 1 < path.size();
+             at = path.find(L'\\', at + 1))
             tree[path.substr(0, at + 1)] = "";
         tree[path] = entry.data;
     }
@@ -84,14 +85,16 @@ TEST(ZipExtractTest, WellFormedArchivesUnpackByteForByte) {
         {"zip64 with descriptors", MixedEntries(true, true, 0), {.zip64End = true}},
         {"comment", MixedEntries(false, false, 8), {.comment = "An archive comment PK\x05\x06 with a signature in it"}},
         {"leading junk", MixedEntries(false, false, 8), {.leadingJunk = junk}},
-        {"junk, comment and zip64", MixedEntries(true, true, 8), {.leadingJunk = junk, .comment = "c", .zip64End = true}},
+        {"junk, comment and zip64",
+         MixedEntries(true, true, 8),
+         {.leadingJunk = junk, .comment = "c", .zip64End = true}},
         {"no entries", {}, {}},
     };
     for (const ArchiveCase& row : cases) {
         SCOPED_TRACE(row.label);
         Sandbox sandbox;
         const Tree outside = sandbox.Outside();
-        const Report report = sandbox.Unpack(BuildZip(row.entries, row.layout));
+        const Report report = sandbox.Extract(BuildZip(row.entries, row.layout));
         EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
         EXPECT_EQ(sandbox.Inside(), Expected(row.entries));
         EXPECT_EQ(sandbox.Outside(), outside);
@@ -134,7 +137,7 @@ TEST(ZipExtractTest, NamesAreDecodedByFlagUnicodeFieldOrCodePage437) {
     for (const NameCase& row : cases) {
         SCOPED_TRACE(row.label);
         Sandbox sandbox;
-        const Report report = sandbox.Unpack(BuildZip({row.entry}));
+        const Report report = sandbox.Extract(BuildZip({row.entry}));
         EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
         EXPECT_EQ(sandbox.Inside(), (Tree{{row.expected, row.entry.data}}));
     }
@@ -158,7 +161,8 @@ std::string Le(uint64_t value, int bytes) {
 // file systems under Wine may keep less (the test guest's shared folder keeps whole seconds).
 uint64_t KeptTicks(const std::wstring& folder, uint64_t ticks) {
     const std::wstring probe = folder + L"\\time-probe.tmp";
-    FileHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(file);
     const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     EXPECT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
@@ -180,7 +184,7 @@ TEST(ZipExtractTest, ModificationTimesAreRestored) {
     const uint16_t dosTime = (13 << 11) | (45 << 5) | (30 / 2);
 
     Sandbox sandbox;
-    const Report report = sandbox.Unpack(BuildZip({
+    const Report report = sandbox.Extract(BuildZip({
         {.name = "dos.txt", .data = "d", .dosTime = dosTime, .dosDate = dosDate},
         {.name = "unix.txt", .data = "u", .centralExtra = unixExtra},
         {.name = "ntfs.txt", .data = "n", .centralExtra = ntfsExtra},
@@ -215,10 +219,14 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
         TestEntry entry;
         Failure reason;
     };
-    const auto unsupported = [](uint16_t method) { return Failure{.kind = FailureKind::UnsupportedMethod, .number = method}; };
+    const auto unsupported = [](uint16_t method) {
+        return Failure{.kind = FailureKind::UnsupportedMethod, .number = method};
+    };
     const Failure link{.kind = FailureKind::SymbolicLink};
     const SkipCase cases[] = {
-        {"encrypted", {.name = "secret.txt", .data = "s", .method = 0, .flags = 0x0001}, {.kind = FailureKind::NoPasswordSource}},
+        {"encrypted",
+         {.name = "secret.txt", .data = "s", .method = 0, .flags = 0x0001},
+         {.kind = FailureKind::NoPasswordSource}},
         {"WavPack", {.name = "wav.txt", .data = "b", .method = 97}, unsupported(97)},
         {"IBM LZ77", {.name = "lz77.txt", .data = "b", .method = 19}, unsupported(19)},
         {"a number no method has", {.name = "new.txt", .data = "b", .method = 77}, unsupported(77)},
@@ -230,7 +238,7 @@ TEST(ZipExtractTest, UnsupportedEntriesAreReportedAndSkipped) {
         Sandbox sandbox;
         const TestEntry before{.name = "before.txt", .data = "first"};
         const TestEntry after = testing::UnixEntry("after.sh", "#!/bin/sh\n", 0100755);
-        const Report report = sandbox.Unpack(BuildZip({before, row.entry, after}));
+        const Report report = sandbox.Extract(BuildZip({before, row.entry, after}));
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 2u);
         ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
@@ -246,10 +254,11 @@ TEST(ZipExtractTest, ExistingFilesAreKeptUnlessOverwriteIsAsked) {
         SCOPED_TRACE(overwrite ? "overwrite" : "keep");
         Sandbox sandbox;
         WriteBytes(sandbox.out() + L"\\same.txt", "old contents");
-        const Report report = sandbox.Unpack(BuildZip({{.name = "same.txt", .data = "new contents"},
+        const Report report = sandbox.Extract(BuildZip({{.name = "same.txt", .data = "new contents"},
                                                        {.name = "other.txt", .data = "other"}}),
                                              overwrite);
-        EXPECT_EQ(sandbox.Inside(), (Tree{{L"other.txt", "other"}, {L"same.txt", overwrite ? "new contents" : "old contents"}}));
+        EXPECT_EQ(sandbox.Inside(),
+                  (Tree{{L"other.txt", "other"}, {L"same.txt", overwrite ? "new contents" : "old contents"}}));
         EXPECT_EQ(report.Clean(), overwrite) << testing::ProblemsText(report);
         if (!overwrite) {
             ASSERT_EQ(report.problems.size(), 1u);
@@ -263,7 +272,7 @@ TEST(ZipExtractTest, FileAndFolderCollisionsAreReported) {
     Sandbox sandbox;
     tolvane::testing::MakeDir(sandbox.out() + L"\\taken");
     WriteBytes(sandbox.out() + L"\\blocker", "a file where a folder should go");
-    const Report report = sandbox.Unpack(BuildZip({{.name = "taken", .data = "x"},
+    const Report report = sandbox.Extract(BuildZip({{.name = "taken", .data = "x"},
                                                    {.name = "blocker/inner.txt", .data = "y"},
                                                    {.name = "fine.txt", .data = "z"}}),
                                          true);
@@ -278,4 +287,4 @@ TEST(ZipExtractTest, FileAndFolderCollisionsAreReported) {
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -11,7 +11,7 @@
 #include "archiver/tests/sandbox.h"
 #include "archiver/tests/zip_builder.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver {
 namespace {
 
 using testing::BuildZip;
@@ -85,7 +85,8 @@ std::vector<DamageCase> DamageCases() {
     entry.declaredUncompressed = 1ull << 50;
     cases.push_back({"huge declared size", Zip(entry), Outcome::Refused, FailureKind::NotEnoughSpace});
     entry.declaredUncompressed = kVictimData.size() / 2;
-    cases.push_back({"inflates past its declared size", Zip(entry), Outcome::EntryFailed, FailureKind::PastDeclaredSize});
+    cases.push_back(
+        {"inflates past its declared size", Zip(entry), Outcome::EntryFailed, FailureKind::PastDeclaredSize});
     entry.declaredUncompressed = kVictimData.size() + 1000;
     cases.push_back({"shorter than declared", Zip(entry), Outcome::EntryFailed, FailureKind::ShorterThanDeclared});
 
@@ -98,13 +99,15 @@ std::vector<DamageCase> DamageCases() {
     cases.push_back({"data runs into the next entry", Zip(entry), Outcome::Refused, FailureKind::EntriesOverlap});
     entry = Other();
     entry.declaredCompressed = testing::Deflate(kOtherData).size() + 30;  // into the central directory
-    cases.push_back({"data runs into the directory", BuildZip({Victim(), entry}), Outcome::Refused, FailureKind::DataOutsideArchive});
+    cases.push_back({"data runs into the directory", BuildZip({Victim(), entry}), Outcome::Refused,
+                     FailureKind::DataOutsideArchive});
 
     TestEntry first = Victim();
     first.name = "first.txt";
     TestEntry shared = Victim();
     shared.shareLocalHeaderOf = 0;  // one compressed stream, many entries: a zip bomb
-    cases.push_back({"entries share their data", BuildZip({first, Other(), shared}), Outcome::Refused, FailureKind::EntriesOverlap});
+    cases.push_back({"entries share their data", BuildZip({first, Other(), shared}), Outcome::Refused,
+                     FailureKind::EntriesOverlap});
 
     entry = Victim();
     entry.storedBytes = std::string(64, '\xFF');  // a block of the reserved type
@@ -129,7 +132,7 @@ TEST(ZipHostileTest, DamagedArchivesNeverHurtExistingFiles) {
         Sandbox sandbox;
         tolvane::testing::WriteBytes(sandbox.out() + L"\\victim.txt", kPrecious);
         const Tree outside = sandbox.Outside();
-        const Report report = sandbox.Unpack(row.input, true);
+        const Report report = sandbox.Extract(row.input, true);
 
         EXPECT_EQ(sandbox.Outside(), outside);
         Tree expected{{L"victim.txt", kPrecious}};
@@ -191,7 +194,9 @@ std::vector<EndCase> EndCases(const std::vector<TestEntry>& entries) {
         {"counts too high", Patched(good, {{end + 8, 9, 2}, {end + 10, 9, 2}}), {count(9, onThisDisk)}},
         {"counts zero", Patched(good, {{end + 8, 0, 2}, {end + 10, 0, 2}}), {count(0, onThisDisk)}},
         {"size ends inside a header", Patched(good, {{end + 12, size - 10, 4}}), {sizeIs(size - 10, size)}},
-        {"size one header short", Patched(good, {{end + 12, size - firstHeader, 4}}), {sizeIs(size - firstHeader, size)}},
+        {"size one header short",
+         Patched(good, {{end + 12, size - firstHeader, 4}}),
+         {sizeIs(size - firstHeader, size)}},
         {"size too large", Patched(good, {{end + 12, size + 10, 4}}), {sizeIs(size + 10, size)}},
         {"size far too large", Patched(good, {{end + 12, 1u << 30, 4}}), {sizeIs(1u << 30, size)}},
         {"bytes left over inside the size",
@@ -200,8 +205,11 @@ std::vector<EndCase> EndCases(const std::vector<TestEntry>& entries) {
         {"bytes between the directory and the end record",
          good.substr(0, end) + junk + good.substr(end),
          {leftOver, sizeIs(size, size + junk.size())}},
-        {"zip64 total count too low", Patched(zip64, {{end64 + 32, 2, 8}}), {count(2, FailureKind::Zip64TotalCountDiffers)}},
-        {"zip64 count on this disk too low", Patched(zip64, {{end64 + 24, 2, 8}}),
+        {"zip64 total count too low",
+         Patched(zip64, {{end64 + 32, 2, 8}}),
+         {count(2, FailureKind::Zip64TotalCountDiffers)}},
+        {"zip64 count on this disk too low",
+         Patched(zip64, {{end64 + 24, 2, 8}}),
          {count(2, FailureKind::Zip64CountOnThisDiskDiffers)}},
         {"16-bit count beside zip64 too low", Patched(zip64, {{EndRecordAt(zip64) + 10, 2, 2}}), {count(2, total)}},
         {"zip64 size too small", Patched(zip64, {{end64 + 40, size64 - 10, 8}}), {sizeIs(size64 - 10, size64)}},
@@ -216,11 +224,12 @@ TEST(ZipHostileTest, EndRecordsThatDisagreeWithTheDirectoryLoseNoEntry) {
     for (const EndCase& row : EndCases(entries)) {
         SCOPED_TRACE(row.label);
         Sandbox sandbox;
-        const Report report = sandbox.Unpack(row.input);
+        const Report report = sandbox.Extract(row.input);
         EXPECT_FALSE(report.inputRefused);
         EXPECT_EQ(report.extracted, 3u);
-        EXPECT_EQ(sandbox.Inside(),
-                  (Tree{{L"victim.txt", kVictimData}, {L"other.txt", kOtherData}, {L"third.txt", "the third entry\n"}}));
+        EXPECT_EQ(
+            sandbox.Inside(),
+            (Tree{{L"victim.txt", kVictimData}, {L"other.txt", kOtherData}, {L"third.txt", "the third entry\n"}}));
         ASSERT_EQ(report.problems.size(), row.reasons.size()) << testing::ProblemsText(report);
         for (size_t i = 0; i < row.reasons.size(); ++i) {
             EXPECT_EQ(report.problems[i].kind, ProblemKind::ArchiveDamaged);
@@ -239,13 +248,14 @@ TEST(ZipHostileTest, SixteenBitCountThatWrapsIsNoDamage) {
     const std::string zip = BuildZip(entries);
     ASSERT_EQ(ReadLe(zip, EndRecordAt(zip) + 10, 2), 2u);
     Sandbox sandbox;
-    const Report report = sandbox.Unpack(zip);
+    const Report report = sandbox.Extract(zip);
     EXPECT_FALSE(report.inputRefused);
     ASSERT_EQ(report.problems.size(), kEntries);
     EXPECT_EQ(report.problems.back().entry, std::to_wstring(kEntries - 1) + L"?");
     EXPECT_EQ(report.problems.back().failure,
-              (Failure{.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(NameProblem::BadCharacter)}));
+              (Failure{.kind = FailureKind::EntryNameRefused,
+                       .number = static_cast<uint64_t>(output::NameProblem::BadCharacter)}));
 }
 
 }  // namespace
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver

@@ -1,6 +1,6 @@
 #include "archiver/uu/begin_line.h"
 
-namespace tolvane::uu {
+namespace tolvane::archiver::uu {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -27,4 +27,4 @@ std::optional<BeginLine> ParseBeginLine(std::string_view line) {
     return parsed;
 }
 
-}  // namespace tolvane::uu
+}  // namespace tolvane::archiver::uu

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tolvane::uu {
+namespace tolvane::archiver::uu {
 
 // The bytes the rule looks at: "begin " and the three digits.
 inline constexpr std::size_t kBeginLineCheckedBytes = 9;
@@ -41,4 +41,4 @@ struct BeginLine {
 // The mode and name of a begin line; nothing for any other line. Views into line.
 std::optional<BeginLine> ParseBeginLine(std::string_view line);
 
-}  // namespace tolvane::uu
+}  // namespace tolvane::archiver::uu

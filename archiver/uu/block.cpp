@@ -5,7 +5,7 @@
 
 #include "archiver/uu/data_line.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 namespace {
 
 std::string_view TrimEnd(std::string_view text) {
@@ -19,7 +19,8 @@ bool IsEndLine(std::string_view line) { return TrimEnd(line) == "end"; }
 // a small block touches only the pages it fills.
 class OutputBuffer {
 public:
-    OutputBuffer(ByteSink& writer, size_t size) : writer_(writer), size_(size), bytes_(new char[size + kMaxLineBytes + 3]) {}
+    OutputBuffer(ByteSink& writer, size_t size)
+        : writer_(writer), size_(size), bytes_(new char[size + kMaxLineBytes + 3]) {}
 
     // Room for one decoded line; Add(count) keeps count bytes of it.
     char* Room() { return bytes_.get() + used_; }
@@ -92,4 +93,4 @@ BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::st
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

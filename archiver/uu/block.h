@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/unpack/byte_sink.h"
+#include "archiver/base/byte_sink.h"
 #include "archiver/uu/begin_line.h"
 #include "archiver/uu/line_reader.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 
 enum class BlockEnd {
     Complete,
@@ -30,7 +30,7 @@ BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::st
 
 // The name's bytes when line begins a block.
 inline std::optional<std::string> BlockNameOf(std::string_view line) {
-    const std::optional<uu::BeginLine> begin = uu::ParseBeginLine(line);
+    const std::optional<BeginLine> begin = ParseBeginLine(line);
     if (!begin) return std::nullopt;
     return std::string(begin->name);
 }
@@ -60,4 +60,4 @@ unsigned ForEachBlock(LineReader& reader, Decode&& decode) {
     return blocks;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

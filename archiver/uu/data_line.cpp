@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 namespace {
 
 // Characters 32 (blank) to 96 (backquote) carry six bits each; blank and backquote both
@@ -17,13 +17,13 @@ namespace {
 constexpr unsigned char kInvalid = 0x80;
 constexpr std::array<unsigned char, 256> MakeTable() {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = (c >= 32 && c <= 96) ? static_cast<unsigned char>((c - 32) & 63) : kInvalid;
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 32 && c <= 96) ? static_cast<unsigned char>((c - 32) & 63) : kInvalid;
     return table;
 }
 constexpr std::array<unsigned char, 256> kSixBits = MakeTable();
 
 unsigned SixBits(char c) { return kSixBits[static_cast<unsigned char>(c)]; }
-
 
 // Two groups (eight characters) at once, as the bytes of one 64-bit word: each character
 // less 32 and masked to six bits, the four of a group joined into 24 bits, written high
@@ -150,4 +150,4 @@ size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count) {
     return length + (crlf ? 2 : 1);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

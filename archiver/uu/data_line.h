@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 
 constexpr size_t kMaxLineBytes = 63;  // the count character's largest value
 
@@ -39,4 +39,4 @@ constexpr size_t kLongestPlainLine = 1 + 4 * 21 + 2;
 // (then the careful path judges it). The count of bytes decoded goes to count.
 size_t DecodePlainLine(std::string_view ahead, char* to, size_t& count);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

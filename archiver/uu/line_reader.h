@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/base/byte_range_reader.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 
 // Hands out the lines of the input one by one, without their line ends (CR LF, LF or a
 // lone CR). A line views the reader's buffer and lasts until the next call. A line longer
@@ -92,4 +92,4 @@ private:
     bool atEnd_ = false;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

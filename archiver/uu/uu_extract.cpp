@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "archiver/base/current_failure.h"
 #include "archiver/output/entry_name.h"
-#include "archiver/unpack/failure_text.h"
 #include "archiver/output/name_bytes.h"
 #include "archiver/output/open_target.h"
 #include "archiver/uu/block.h"
 #include "archiver/uu/line_reader.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::uu {
 namespace {
 
 // The start of a line for a report: printable ASCII as it is, other bytes as \xNN.
@@ -33,33 +33,34 @@ std::wstring Excerpt(std::string_view line) {
 
 class UuExtractor {
 public:
-    UuExtractor(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report)
+    UuExtractor(const ByteRangeReader& input, output::TargetFolder& target, const ExtractOptions& options,
+                Report& report)
         : reader_(input), target_(target), options_(options), report_(report) {}
 
     unsigned Run() {
         return ForEachBlock(reader_, [&](const std::string& name, std::optional<std::string>& stopLine) {
-            Block(NameFromBytes(name, NameEncoding::Utf8ElseAnsi), stopLine);
+            Block(output::NameFromBytes(name, output::NameEncoding::Utf8ElseAnsi), stopLine);
         });
     }
 
 private:
     void Block(const std::wstring& givenName, std::optional<std::string>& stopLine) {
-        const std::wstring name(WithoutFolderPart(givenName));
-        const CheckedName checked = CheckEntryName(name);
-        if (checked.problem != NameProblem::None) {
+        const std::wstring name(output::WithoutFolderPart(givenName));
+        const output::CheckedName checked = output::CheckEntryName(name);
+        if (checked.problem != output::NameProblem::None) {
             report_.Skipped(givenName,
                             {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(checked.problem)});
             return;
         }
         if (checked.isFolder) {  // only a bare name ending in a separator gets here
-            report_.Skipped(givenName,
-                            {.kind = FailureKind::BlockNameRefused, .number = static_cast<uint64_t>(NameProblem::Empty)});
+            report_.Skipped(givenName, {.kind = FailureKind::BlockNameRefused,
+                                        .number = static_cast<uint64_t>(output::NameProblem::Empty)});
             return;
         }
         // Running out of memory, like any failure, loses this block only, as it loses one
         // zip entry.
         const std::optional<Failure> failure = FailureOf([&] {
-            SafeFileWriter writer = OpenTargetFile(target_, checked.relative, options_.overwrite);
+            output::SafeFileWriter writer = output::OpenTargetFile(target_, checked.relative, options_.overwrite);
             const BlockEnd end = DecodeBlock(reader_, writer, stopLine);
             if (end == BlockEnd::CutShort)
                 throw UnpackError(FailureKind::UuCutShort);
@@ -75,15 +76,16 @@ private:
     }
 
     LineReader reader_;
-    TargetFolder& target_;
-    const UnpackOptions& options_;
+    output::TargetFolder& target_;
+    const ExtractOptions& options_;
     Report& report_;
 };
 
 }  // namespace
 
-unsigned ExtractUuencoded(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
+unsigned ExtractUuencoded(const ByteRangeReader& input, output::TargetFolder& target, const ExtractOptions& options,
+                          Report& report) {
     return UuExtractor(input, target, options, report).Run();
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::uu

@@ -4,7 +4,7 @@
 #include "archiver/zip/extra_fields.h"
 #include "archiver/zip/records.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 namespace {
 
 // The whole central header at the reader's position, moving past it; nothing (and the
@@ -76,11 +76,11 @@ ZipEntry EntryFrom(const CentralHeader& header) {
                                           static_cast<uint32_t>(raw.uncompressedSize),
                                           static_cast<uint32_t>(raw.localHeaderOffset));
     if (entry.flags & 0x0800)
-        entry.name = NameFromBytes(entry.rawName, NameEncoding::Utf8);
+        entry.name = output::NameFromBytes(entry.rawName, output::NameEncoding::Utf8);
     else if (extras.unicodePath)
-        entry.name = NameFromBytes(*extras.unicodePath, NameEncoding::Utf8);
+        entry.name = output::NameFromBytes(*extras.unicodePath, output::NameEncoding::Utf8);
     else
-        entry.name = NameFromBytes(entry.rawName, NameEncoding::CodePage437);
+        entry.name = output::NameFromBytes(entry.rawName, output::NameEncoding::CodePage437);
     return entry;
 }
 
@@ -104,4 +104,4 @@ std::optional<DirectoryStart> FindDirectoryStart(const ByteRangeReader& input, c
     return bySize;
 }
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/base/byte_range_reader.h"
 #include "archiver/zip/end_records.h"
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 
 // One central header as it stands: the entry as its fixed fields give it (the sizes and
 // the offset in their 32-bit form, the name not yet decoded), and its extra fields.
@@ -51,4 +51,4 @@ struct DirectoryStart {
 // by its size or by its offset.
 std::optional<DirectoryStart> FindDirectoryStart(const ByteRangeReader& input, const EndRecord& end);
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

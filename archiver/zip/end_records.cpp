@@ -4,7 +4,7 @@
 
 #include "archiver/zip/records.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 namespace {
 
 std::vector<unsigned char> ReadTail(const ByteRangeReader& input, size_t count) {
@@ -106,4 +106,4 @@ EndRecord ReadEndRecord(const ByteRangeReader& input) {
     return end;
 }
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

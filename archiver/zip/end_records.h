@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "archiver/unpack/byte_range_reader.h"
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 
 // One field of the end records that counts the directory's entries, for the check
 // against the headers really there.
@@ -35,4 +35,4 @@ std::optional<uint64_t> FindEndRecord(const ByteRangeReader& input);
 // no end record or a zip64 locator points at nothing.
 EndRecord ReadEndRecord(const ByteRangeReader& input);
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 size_t EntryBytes::Read(uint8_t* buffer, size_t count) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(count, left_));
@@ -15,4 +15,4 @@ size_t EntryBytes::Read(uint8_t* buffer, size_t count) {
     return want;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -3,17 +3,19 @@
 
 #include <cstdint>
 
-#include "archiver/unpack/byte_source.h"
-#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/byte_source.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 class EntryBytes final : public ByteSource {
 public:
     // size bytes from offset on; the caller has checked they lie inside the input.
-    EntryBytes(const ByteRangeReader& input, uint64_t offset, uint64_t size) : input_(input), offset_(offset), left_(size) {}
+    EntryBytes(const ByteRangeReader& input, uint64_t offset, uint64_t size)
+        : input_(input), offset_(offset), left_(size) {}
 
     size_t Read(uint8_t* buffer, size_t count) override;
+    bool Ended() const override { return left_ == 0; }
 
 private:
     const ByteRangeReader& input_;
@@ -21,4 +23,4 @@ private:
     uint64_t left_;
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

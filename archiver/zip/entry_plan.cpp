@@ -4,11 +4,11 @@
 #include <map>
 #include <variant>
 
+#include "archiver/base/current_failure.h"
 #include "archiver/output/entry_name.h"
-#include "archiver/unpack/failure_text.h"
 #include "archiver/zip/keys_ahead.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 namespace {
 
 // Groups the files by the path Windows makes of them: names equal but for letter case
@@ -17,7 +17,7 @@ std::vector<std::vector<size_t>> JobsByPath(const std::vector<PlannedEntry>& fil
     std::vector<std::vector<size_t>> jobs;
     std::map<std::wstring, size_t> jobOfPath;
     for (size_t i = 0; i < files.size(); ++i) {
-        const auto [at, added] = jobOfPath.try_emplace(PathKey(files[i].relative), jobs.size());
+        const auto [at, added] = jobOfPath.try_emplace(output::PathKey(files[i].relative), jobs.size());
         if (added) jobs.emplace_back();
         jobs[at->second].push_back(i);
     }
@@ -49,8 +49,8 @@ Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, Passw
             report.Skipped(entry.name, {.kind = FailureKind::SymbolicLink});
             continue;
         }
-        const CheckedName checked = CheckEntryName(entry.name);
-        if (checked.problem != NameProblem::None) {
+        const output::CheckedName checked = output::CheckEntryName(entry.name);
+        if (checked.problem != output::NameProblem::None) {
             report.Skipped(entry.name,
                            {.kind = FailureKind::EntryNameRefused, .number = static_cast<uint64_t>(checked.problem)});
             continue;
@@ -69,14 +69,14 @@ Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, Passw
             encryption = std::get<EntryEncryption>(found);
         }
         const uint16_t methodNumber = encryption ? encryption->method : entry.method;
-        const Method* method = FindMethod(methodNumber);
+        const codecs::Method* method = codecs::FindMethod(methodNumber);
         if (!method) {
             report.Skipped(entry.name, {.kind = FailureKind::UnsupportedMethod, .number = methodNumber});
             continue;
         }
-        EntryKey key;
+        crypto::EntryKey key;
         if (encryption) {
-            std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
+            std::variant<crypto::EntryKey, Locked> unlocked = Locked::NoneOpens;
             const std::optional<Failure> failure =
                 FailureOf([&] { unlocked = Unlock(input, entry, *encryption, passwords, nullptr, &ahead); });
             if (failure) {
@@ -88,15 +88,15 @@ Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, Passw
                 report.Skipped(entry.name, {.kind = LockedFailure(*locked)});
                 continue;
             }
-            key = std::get<EntryKey>(std::move(unlocked));
-            if (encryption->cipher.cipher == Cipher::Aes) ahead.CheckAfter(input, entry, key.password);
+            key = std::get<crypto::EntryKey>(std::move(unlocked));
+            if (encryption->cipher.cipher == crypto::Cipher::Aes) ahead.CheckAfter(input, entry, key.password);
         }
         plan.files.push_back({&entry, checked.relative, method, encryption, std::move(key)});
-        plan.totalSize = entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX
-                                                                               : plan.totalSize + entry.uncompressedSize;
+        plan.totalSize =
+            entry.uncompressedSize > UINT64_MAX - plan.totalSize ? UINT64_MAX : plan.totalSize + entry.uncompressedSize;
     }
     plan.jobs = JobsByPath(plan.files);
     return plan;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

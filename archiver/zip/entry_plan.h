@@ -8,22 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/password_source.h"
+#include "archiver/base/report.h"
 #include "archiver/codecs/methods.h"
-#include "archiver/unpack/byte_range_reader.h"
-#include "archiver/unpack/report.h"
 #include "archiver/zip/entry_unlock.h"
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack {
-
-class PasswordSource;
+namespace tolvane::archiver::zip {
 
 struct PlannedEntry {
     const ZipEntry* entry;
     std::wstring relative;
-    const Method* method = nullptr;  // for files
+    const codecs::Method* method = nullptr;  // for files
     std::optional<EntryEncryption> encryption = std::nullopt;
-    EntryKey key = {};  // what opened an encrypted entry
+    crypto::EntryKey key = {};  // what opened an encrypted entry
 };
 
 struct Plan {
@@ -44,4 +43,4 @@ struct Plan {
 // Throws UnpackError when the user cancels at the password prompt.
 Plan MakePlan(const ByteRangeReader& input, const ZipDirectory& directory, PasswordSource* passwords, Report& report);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

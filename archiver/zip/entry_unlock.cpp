@@ -1,28 +1,29 @@
 #include "archiver/zip/entry_unlock.h"
 
+#include "archiver/base/password_source.h"
 #include "archiver/crypto/strong_header.h"
 #include "archiver/crypto/zip_crypto.h"
 #include "archiver/zip/entry_bytes.h"
-#include "archiver/password/password_source.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 namespace {
 
 constexpr uint16_t kAesMethod = 99;
 
 // The key of the encoding of password whose check passes, if any, other than ruledOut.
-std::optional<EntryKey> OpeningKey(const ByteRangeReader& input, const ZipEntry& entry, const EntryCipher& cipher,
-                                   const std::wstring& password, const std::string* ruledOut, CheckedBefore* checked) {
-    for (std::string& encoded : PasswordEncodings(password)) {
+std::optional<crypto::EntryKey> OpeningKey(const ByteRangeReader& input, const ZipEntry& entry,
+                                           const crypto::EntryCipher& cipher, const std::wstring& password,
+                                           const std::string* ruledOut, CheckedBefore* checked) {
+    for (std::string& encoded : crypto::PasswordEncodings(password)) {
         if (ruledOut && encoded == *ruledOut) continue;
         if (checked) {
-            if (std::optional<std::optional<EntryKey>> answer = checked->Take(entry, encoded)) {
+            if (std::optional<std::optional<crypto::EntryKey>> answer = checked->Take(entry, encoded)) {
                 if (*answer) return std::move(**answer);
                 continue;
             }
         }
         EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
-        if (std::optional<EntryKey> key = CheckPassword(bytes, cipher, std::move(encoded))) return key;
+        if (std::optional<crypto::EntryKey> key = crypto::CheckPassword(bytes, cipher, std::move(encoded))) return key;
     }
     return std::nullopt;
 }
@@ -31,10 +32,10 @@ std::optional<EntryKey> OpeningKey(const ByteRangeReader& input, const ZipEntry&
 // for it; the decryption header before the data has the last word (strong_header.h).
 std::variant<EntryEncryption, Locked> StrongEncryptionOf(const ZipEntry& entry) {
     if (entry.strongAlgorithm == 0) return Locked::UnknownEncryption;  // no field: 7-Zip refuses such entries too
-    if (entry.strongFlags & kStrongCertificates) return Locked::StrongForCertificates;
-    if (StrongAesKeySize(entry.strongAlgorithm) == 0) return Locked::StrongWithoutAes;
+    if (entry.strongFlags & crypto::kStrongCertificates) return Locked::StrongForCertificates;
+    if (crypto::StrongAesKeySize(entry.strongAlgorithm) == 0) return Locked::StrongWithoutAes;
     EntryEncryption encryption;
-    encryption.cipher.cipher = Cipher::StrongAes;
+    encryption.cipher.cipher = crypto::Cipher::StrongAes;
     encryption.cipher.crc = entry.crc;
     encryption.cipher.size = entry.uncompressedSize;
     encryption.method = entry.method;
@@ -83,32 +84,34 @@ FailureKind LockedFailure(Locked why) {
 }
 
 std::variant<EntryEncryption, Locked> EncryptionOf(const ZipEntry& entry) {
-    if (entry.flags & kStrongEncryptionFlag) return StrongEncryptionOf(entry);
+    if (entry.flags & crypto::kStrongEncryptionFlag) return StrongEncryptionOf(entry);
     EntryEncryption encryption;
     if (entry.method != kAesMethod) {
-        encryption.cipher = {Cipher::ZipCrypto, ZipCryptoCheckByte(entry.flags, entry.crc, entry.dosTime), 0};
+        encryption.cipher = {crypto::Cipher::ZipCrypto,
+                             crypto::ZipCryptoCheckByte(entry.flags, entry.crc, entry.dosTime), 0};
         encryption.method = entry.method;
         return encryption;
     }
     if (entry.aesVersion == 0) return Locked::AesWithoutItsField;
     if (entry.aesStrength < 1 || entry.aesStrength > 3) return Locked::UnknownEncryption;
-    encryption.cipher = {Cipher::Aes, 0, entry.aesStrength};
+    encryption.cipher = {crypto::Cipher::Aes, 0, entry.aesStrength};
     encryption.method = entry.aesMethod;
     encryption.crcChecked = entry.aesVersion == 1;
     return encryption;
 }
 
-std::variant<EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
+std::variant<crypto::EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                       const EntryEncryption& encryption, PasswordSource* passwords,
                                       const std::string* ruledOut, CheckedBefore* checked) {
     if (!passwords) return Locked::NoPasswordSource;
     const EntryTurn turn(*passwords);
     while (const std::optional<std::wstring> candidate = passwords->Next(entry.name)) {
-        std::optional<EntryKey> opening = OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, checked);
+        std::optional<crypto::EntryKey> opening =
+            OpeningKey(input, entry, encryption.cipher, *candidate, ruledOut, checked);
         passwords->Opened(opening.has_value());
         if (opening) return std::move(*opening);
     }
     return LockedBy(passwords->Stop());
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -6,14 +6,13 @@
 #include <string>
 #include <variant>
 
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/password_source.h"
+#include "archiver/base/unpack_error.h"
 #include "archiver/crypto/decryptor.h"
-#include "archiver/unpack/byte_range_reader.h"
-#include "archiver/unpack/unpack_error.h"
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack {
-
-class PasswordSource;
+namespace tolvane::archiver::zip {
 
 // Why an encrypted entry stays locked: no source of passwords, none given opened it (with
 // nobody to ask), the user skipped the archive or cancelled, or an encryption not read
@@ -33,7 +32,7 @@ enum class Locked {
 FailureKind LockedFailure(Locked why);
 
 struct EntryEncryption {
-    EntryCipher cipher;
+    crypto::EntryCipher cipher;
     uint16_t method = 0;      // the compression method inside the encryption
     bool crcChecked = true;   // false for AES's AE-2, which stores no CRC (its HMAC checks the data)
 };
@@ -48,7 +47,7 @@ public:
     virtual ~CheckedBefore() = default;
     // What checking password against entry gave, if it was checked: its key, or nothing
     // when the password cannot be the one. Each answer is taken once.
-    virtual std::optional<std::optional<EntryKey>> Take(const ZipEntry& entry, const std::string& password) = 0;
+    virtual std::optional<std::optional<crypto::EntryKey>> Take(const ZipEntry& entry, const std::string& password) = 0;
 };
 
 // Asks passwords until one passes the entry's check value or check byte and gives the key
@@ -56,8 +55,8 @@ public:
 // the entry's encryption header cannot be read or CNG fails. ruledOut: bytes that opened
 // the entry before and turned out wrong, not to be taken again (the same password in
 // another encoding may still be the one). checked: answers found before this turn, if any.
-std::variant<EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
+std::variant<crypto::EntryKey, Locked> Unlock(const ByteRangeReader& input, const ZipEntry& entry,
                                       const EntryEncryption& encryption, PasswordSource* passwords,
                                       const std::string* ruledOut = nullptr, CheckedBefore* checked = nullptr);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

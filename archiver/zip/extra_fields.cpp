@@ -4,7 +4,7 @@
 
 #include "archiver/zip/records.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 namespace {
 
 // FILETIME ticks: 100 ns from 1601, the Unix epoch 11644473600 s after it.
@@ -75,4 +75,4 @@ ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCo
     return found;
 }
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

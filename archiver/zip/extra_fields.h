@@ -9,7 +9,7 @@
 
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 
 struct ExtraFields {
     std::optional<std::string> unicodePath;  // UTF-8, only when it matches the header's name
@@ -20,4 +20,4 @@ struct ExtraFields {
 ExtraFields ReadExtras(const std::string& extra, ZipEntry& entry, uint32_t rawCompressed, uint32_t rawUncompressed,
                        uint32_t rawOffset);
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

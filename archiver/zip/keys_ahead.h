@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archiver/unpack/byte_range_reader.h"
+#include "archiver/base/byte_range_reader.h"
 #include "archiver/zip/entry_unlock.h"
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 class KeysAhead final : public CheckedBefore {
 public:
@@ -26,21 +26,21 @@ public:
     // Checks password against the AES entries after opened not checked ahead before.
     void CheckAfter(const ByteRangeReader& input, const ZipEntry& opened, const std::string& password);
 
-    std::optional<std::optional<EntryKey>> Take(const ZipEntry& entry, const std::string& password) override;
+    std::optional<std::optional<crypto::EntryKey>> Take(const ZipEntry& entry, const std::string& password) override;
 
 private:
     struct Ahead {
         const ZipEntry* entry;
-        EntryCipher cipher;
+        crypto::EntryCipher cipher;
         // Checked ahead, the answer not yet taken. A check that threw (a header cut short,
         // CNG) holds nothing: the entry's turn checks again and says why.
         bool held = false;
         std::string password = {};
-        std::optional<EntryKey> key = {};
+        std::optional<crypto::EntryKey> key = {};
     };
     std::vector<Ahead> entries_;                         // the AES entries, in the directory's order
     std::unordered_map<const ZipEntry*, size_t> index_;  // where each is in entries_
     size_t checkedFrom_ = 0;                             // entries_[checkedFrom_] and after are checked
 };
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -8,7 +8,7 @@
 
 #include "archiver/zip/records.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory) {
     struct Range {
@@ -18,13 +18,13 @@ void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory) {
     std::vector<Range> ranges;
     ranges.reserve(directory.entries.size());
     for (ZipEntry& entry : directory.entries) {
-        unsigned char header[zip::kLocalHeaderSize];
+        unsigned char header[kLocalHeaderSize];
         if (!input.ReadAt(entry.localHeaderOffset, header, sizeof header) ||
-            !zip::HasSignature(header, zip::kLocalSignature))
+            !HasSignature(header, kLocalSignature))
             throw UnpackError({.kind = FailureKind::LocalHeaderMissing, .name = entry.name});
         const uint64_t nameSize = header[26] | (header[27] << 8);
         const uint64_t extraSize = header[28] | (header[29] << 8);
-        entry.dataOffset = entry.localHeaderOffset + zip::kLocalHeaderSize + nameSize + extraSize;
+        entry.dataOffset = entry.localHeaderOffset + kLocalHeaderSize + nameSize + extraSize;
         if (entry.dataOffset > directory.directoryOffset ||
             entry.compressedSize > directory.directoryOffset - entry.dataOffset)
             throw UnpackError({.kind = FailureKind::DataOutsideArchive, .name = entry.name});
@@ -36,4 +36,4 @@ void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory) {
             throw UnpackError(FailureKind::EntriesOverlap);
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack::zip {
+namespace tolvane::archiver::zip {
 
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kMaxCommentSize = 65535;
@@ -71,4 +71,4 @@ inline bool HasSignature(const unsigned char* at, uint32_t signature) {
     return value == signature;
 }
 
-}  // namespace tolvane::unpack::zip
+}  // namespace tolvane::archiver::zip

@@ -6,7 +6,7 @@
 #include "archiver/zip/end_records.h"
 #include "archiver/zip/records.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 bool ZipEntry::IsFolder() const {
     if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) return true;
@@ -23,13 +23,13 @@ bool ZipEntry::IsSymbolicLink() const {
     return ((externalAttributes >> 16) & 0xF000) == 0xA000;
 }
 
-bool HasZipEndRecord(const ByteRangeReader& input) { return zip::FindEndRecord(input).has_value(); }
+bool HasZipEndRecord(const ByteRangeReader& input) { return FindEndRecord(input).has_value(); }
 
 ZipDirectory ReadZipDirectory(const ByteRangeReader& input) {
-    const zip::EndRecord end = zip::ReadEndRecord(input);
-    const std::optional<zip::DirectoryStart> start = zip::FindDirectoryStart(input, end);
+    const EndRecord end = ReadEndRecord(input);
+    const std::optional<DirectoryStart> start = FindDirectoryStart(input, end);
     if (!start) throw UnpackError(FailureKind::DirectoryMisplaced);
-    if (end.directoryEnd - start->position > zip::kMaxDirectorySize)
+    if (end.directoryEnd - start->position > kMaxDirectorySize)
         throw UnpackError(FailureKind::DirectoryTooLarge);
 
     ZipDirectory directory;
@@ -41,22 +41,22 @@ ZipDirectory ReadZipDirectory(const ByteRangeReader& input) {
     // Every header that is there, whatever the end records count (as Info-ZIP and
     // Python's zipfile read them): a count or size that disagrees is reported, never
     // taken as a reason to leave entries out.
-    const zip::HeaderChain chain = zip::WalkCentralHeaders(bytes);
+    const HeaderChain chain = WalkCentralHeaders(bytes);
     const size_t used = chain.length;
     directory.entries.reserve(chain.headers.size());
-    for (const zip::CentralHeader& header : chain.headers) directory.entries.push_back(zip::EntryFrom(header));
+    for (const CentralHeader& header : chain.headers) directory.entries.push_back(EntryFrom(header));
     for (ZipEntry& entry : directory.entries) {
         if (entry.localHeaderOffset > UINT64_MAX - start->shift) throw UnpackError(FailureKind::EntryOffsetWrong);
         entry.localHeaderOffset += start->shift;
     }
     const uint64_t found = directory.entries.size();
-    if (used < bytes.size() && !zip::IsSignatureRecordAt(bytes, used))
+    if (used < bytes.size() && !IsSignatureRecordAt(bytes, used))
         directory.damage.push_back(
             {.kind = FailureKind::TrailingDirectoryBytes, .number = bytes.size() - used, .other = found});
     if (!start->sizeAgrees)
         directory.damage.push_back(
             {.kind = FailureKind::DirectorySizeDiffers, .number = end.directorySize, .other = directory.directorySize});
-    for (const zip::DeclaredCount& count : end.counts) {
+    for (const DeclaredCount& count : end.counts) {
         const uint64_t expected = count.modulus ? found % count.modulus : found;
         if (count.value == expected) continue;
         directory.damage.push_back({.kind = count.differs, .number = count.value, .other = found});
@@ -65,4 +65,4 @@ ZipDirectory ReadZipDirectory(const ByteRangeReader& input) {
     return directory;
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "archiver/unpack/byte_range_reader.h"
-#include "archiver/unpack/unpack_error.h"
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/unpack_error.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 
 struct ZipEntry {
     std::string rawName;
@@ -66,4 +66,4 @@ ZipDirectory ReadZipDirectory(const ByteRangeReader& input);
 // size by sharing compressed data among many entries.
 void CheckLayout(const ByteRangeReader& input, ZipDirectory& directory);
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

@@ -7,18 +7,16 @@
 #include <variant>
 #include <vector>
 
-#include "archiver/output/checked_writer.h"
+#include "archiver/base/current_failure.h"
+#include "archiver/base/helper_pool.h"
+#include "archiver/base/password_source.h"
+#include "archiver/codecs/worker_pool.h"
 #include "archiver/output/open_target.h"
-#include "archiver/password/password_source.h"
-#include "archiver/unpack/failure_text.h"
-#include "archiver/unpack/helper_pool.h"
-#include "archiver/unpack/worker_pool.h"
-#include "archiver/zip/decode_entry.h"
-#include "archiver/zip/entry_bytes.h"
+#include "archiver/zip/entry_decode.h"
 #include "archiver/zip/entry_plan.h"
 #include "archiver/zip/zip_directory.h"
 
-namespace tolvane::unpack {
+namespace tolvane::archiver::zip {
 namespace {
 
 // The modification time to restore: the extra field's, else the DOS local time.
@@ -34,35 +32,17 @@ std::optional<FILETIME> ModificationTime(const ZipEntry& entry) {
     FILETIME localTime{};
     FILETIME utc{};
     // DOS times are the writer's local time; read them as ours, as other tools do.
-    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc)) return std::nullopt;
+    if (!::SystemTimeToFileTime(&local, &localTime) || !::LocalFileTimeToFileTime(&localTime, &utc))
+        return std::nullopt;
     return utc;
 }
 
 // The entry's folders exist already (made before the workers start).
-void ExtractFile(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
-                 const UnpackOptions& options, Workspace& workspace) {
-    const ZipEntry& entry = *planned.entry;
-    SafeFileWriter file = OpenTargetFile(target, planned.relative, options.overwrite);
-    Decoder& decoder = workspace.DecoderFor(*planned.method);
-    DecoderSetup setup = planned.method->Setup(entry.flags, entry.uncompressedSize);
-    setup.helpers = &workspace.helpers();
-    decoder.Start(setup);
-    EntryBytes bytes(input, entry.dataOffset, entry.compressedSize);
-    const std::unique_ptr<ByteSource> decrypted =
-        planned.encryption ? MakeDecryptor(bytes, planned.encryption->cipher, planned.key) : nullptr;
-    ByteSource& source = decrypted ? *decrypted : bytes;
-    CheckedWriter out(file, workspace.output(), entry.uncompressedSize);
-    DecodeEntry(source, decoder, workspace.input(), out);
-    // A source that authenticates its data says so before the CRC is judged: its word is
-    // the more precise one.
-    source.CheckEnd();
-    if (!planned.encryption)
-        out.Finish(entry.crc);
-    else if (planned.encryption->crcChecked)
-        out.Finish(entry.crc, FailureKind::CrcMismatchDecrypted);  // a wrong password passes the check byte 1 time in 256
-    else
-        out.Finish(std::nullopt);
-    const std::optional<FILETIME> modified = ModificationTime(entry);
+void ExtractFile(const ByteRangeReader& input, const PlannedEntry& planned, const output::TargetFolder& target,
+                 const ExtractOptions& options, codecs::Workspace& workspace) {
+    output::SafeFileWriter file = output::OpenTargetFile(target, planned.relative, options.overwrite);
+    DecodeEntryData(input, planned, workspace, file);
+    const std::optional<FILETIME> modified = ModificationTime(*planned.entry);
     file.Commit(modified ? &*modified : nullptr, options.overwrite);
 }
 
@@ -87,8 +67,8 @@ struct Outcome {
     bool passwordDoubted = false;
 };
 
-Outcome ExtractOne(const InputFile& input, const PlannedEntry& planned, const TargetFolder& target,
-                   const UnpackOptions& options, Workspace& workspace, const PlannedEntry* earlierOnPath) {
+Outcome ExtractOne(const ByteRangeReader& input, const PlannedEntry& planned, const output::TargetFolder& target,
+                   const ExtractOptions& options, codecs::Workspace& workspace, const PlannedEntry* earlierOnPath) {
     Outcome outcome;
     outcome.failure = FailureOf([&] {
         if (earlierOnPath && !options.overwrite)
@@ -98,7 +78,7 @@ Outcome ExtractOne(const InputFile& input, const PlannedEntry& planned, const Ta
     // Strong encryption's check (the random data's padding and the check data's CRC-32)
     // lets no wrong password through: its failures are the data's.
     outcome.passwordDoubted = outcome.failure && planned.encryption &&
-                              planned.encryption->cipher.cipher != Cipher::StrongAes &&
+                              planned.encryption->cipher.cipher != crypto::Cipher::StrongAes &&
                               MayBeWrongPassword(outcome.failure->kind);
     return outcome;
 }
@@ -118,22 +98,22 @@ bool LaterOnPathWritten(const Plan& plan, const std::vector<Outcome>& outcomes, 
 // that password ruled out, and are extracted again, here, one after the other: a prompt
 // may come. Whatever the second turn gives is the entry's last word, so a person is asked
 // once more at most; an entry no other password opens keeps its first failure.
-void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolder& target, const UnpackOptions& options,
-                           std::vector<Outcome>& outcomes) {
+void RetryDoubtedPasswords(const ByteRangeReader& input, Plan& plan, const output::TargetFolder& target,
+                           const ExtractOptions& options, std::vector<Outcome>& outcomes) {
     PasswordSource* const passwords = options.passwords;
     // Retries are rare and short of entries to share processors with: a pool of one
     // processor starts no helpers, and the decoders decode on this thread.
     HelperPool noHelpers(1);
-    std::optional<Workspace> workspace;
+    std::optional<codecs::Workspace> workspace;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         if (!outcomes[i].passwordDoubted || !passwords || LaterOnPathWritten(plan, outcomes, i)) continue;
         PlannedEntry& planned = plan.files[i];
         passwords->OpenedWrongly();
-        std::variant<EntryKey, Locked> unlocked = Locked::NoneOpens;
+        std::variant<crypto::EntryKey, Locked> unlocked = Locked::NoneOpens;
         const std::optional<Failure> failure = FailureOf(
             [&] { unlocked = Unlock(input, *planned.entry, *planned.encryption, passwords, &planned.key.password); });
         if (failure || std::holds_alternative<Locked>(unlocked)) continue;
-        planned.key = std::get<EntryKey>(std::move(unlocked));
+        planned.key = std::get<crypto::EntryKey>(std::move(unlocked));
         if (!workspace) workspace.emplace(noHelpers);
         outcomes[i] = ExtractOne(input, planned, target, options, *workspace, nullptr);
     }
@@ -141,15 +121,17 @@ void RetryDoubtedPasswords(const InputFile& input, Plan& plan, const TargetFolde
 
 // Folder times go last: writing files into a folder changes its time.
 void StampFolder(const std::wstring& path, const FILETIME& modified) {
-    FileHandle folder(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileHandle folder(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     // A folder whose time cannot be set keeps its contents; not worth a report.
     if (folder) ::SetFileTime(folder.get(), nullptr, nullptr, &modified);
 }
 
 }  // namespace
 
-void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOptions& options, Report& report) {
+void ExtractZip(const ByteRangeReader& input, output::TargetFolder& target, const ExtractOptions& options,
+                Report& report) {
     ZipDirectory directory = ReadZipDirectory(input);
     CheckLayout(input, directory);
     for (const Failure& damage : directory.damage) report.ArchiveDamaged(damage);
@@ -166,7 +148,7 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
     std::vector<Outcome> outcomes(plan.files.size());
     for (size_t i = 0; i < plan.files.size(); ++i)
         outcomes[i].failure = FailureOf([&] { target.MakeFolders(plan.files[i].relative, false); });
-    ForEachInParallel(plan.jobs.size(), [&](size_t job, Workspace& workspace) {
+    codecs::ForEachInParallel(plan.jobs.size(), [&](size_t job, codecs::Workspace& workspace) {
         const PlannedEntry* written = nullptr;  // the last entry of this path extracted so far
         for (const size_t i : plan.jobs[job]) {
             if (outcomes[i].failure) continue;
@@ -183,9 +165,9 @@ void ExtractZip(const InputFile& input, TargetFolder& target, const UnpackOption
     }
     for (const PlannedEntry& folder : plan.folders) {
         const std::optional<FILETIME> modified = ModificationTime(*folder.entry);
-        if (modified && KindAt(target.Resolve(folder.relative)) == PathKind::Folder)
+        if (modified && output::KindAt(target.Resolve(folder.relative)) == output::PathKind::Folder)
             StampFolder(target.Resolve(folder.relative), *modified);
     }
 }
 
-}  // namespace tolvane::unpack
+}  // namespace tolvane::archiver::zip

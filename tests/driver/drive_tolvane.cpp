@@ -247,9 +247,11 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring(argv[1]) == L"go")
         return PressGo(argv[2], argc >= 4 ? argv[3] : L"", argc >= 5 ? argv[4] : L"");
     if (argc == 4 && std::wstring(argv[1]) == L"go-password") return PressGoAnsweringPrompts(argv[2], argv[3]);
-    if (argc == 3 && std::wstring(argv[1]) == L"remember") return unpack::RegistryPasswordStore().Add(argv[2]), 0;
+    if (argc == 3 && std::wstring(argv[1]) == L"remember")
+        return archiver::password::RegistryPasswordStore().Add(argv[2]), 0;
     if (argc == 2 && std::wstring(argv[1]) == L"windows") return PrintWindows(0), 0;
-    std::fprintf(stderr, "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp [REPORT_SCREENSHOT.bmp]] "
-                         "| go-password TOLVANE.EXE PASSWORD | remember PASSWORD | windows\n");
+    std::fprintf(stderr,
+                 "usage: drive_tolvane missing-archiver|go TOLVANE.EXE [SCREENSHOT.bmp [REPORT_SCREENSHOT.bmp]] "
+                 "| go-password TOLVANE.EXE PASSWORD | remember PASSWORD | windows\n");
     return 2;
 }

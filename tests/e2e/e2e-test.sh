@@ -59,7 +59,7 @@ if [ "$part" != width ]; then
 fi
 
 mkdir -p "$winzip"
-cp "$bin/tolvane_unpack.exe" "$winzip/WINZIP32.EXE"
+cp "$bin/tolvane_archiver.exe" "$winzip/WINZIP32.EXE"
 
 if [ "$part" != width ]; then
   for unique in False True; do

@@ -1,0 +1,56 @@
+#pragma once
+// What extracting one input did: how many files it wrote and every problem, in the order
+// met. Problems are records (which entry, what kind, what went wrong, as data) so that each
+// front end words and places them as it needs: a box, standard error or a report window.
+
+#include <string>
+#include <vector>
+
+#include "archiver/base/password_source.h"
+#include "archiver/base/unpack_error.h"
+
+namespace tolvane::archiver {
+
+struct ExtractOptions {
+    bool overwrite = false;  // replace existing files; otherwise keep them and report
+    // Where encrypted entries get their passwords; without one they are skipped.
+    PasswordSource* passwords = nullptr;
+};
+
+enum class ProblemKind {
+    InputRefused,    // the input as a whole could not be used; nothing was extracted
+    ArchiveDamaged,  // the archive's records are damaged, but its entries were still read
+    EntrySkipped,    // an entry or block left out on purpose (its name, its kind, an existing file)
+    EntryFailed,     // an entry or block that could not be extracted (damaged data, a failed write)
+};
+
+struct Problem {
+    ProblemKind kind = ProblemKind::EntryFailed;
+    std::wstring entry;  // the entry's or block's name as the input gives it; empty for the input as a whole
+    Failure failure = {};  // what went wrong
+
+    bool AboutEntry() const { return kind == ProblemKind::EntrySkipped || kind == ProblemKind::EntryFailed; }
+};
+
+struct Report {
+    unsigned extracted = 0;
+    // The input as a whole could not be used (unreadable, unknown kind, refused archive).
+    bool inputRefused = false;
+    std::vector<Problem> problems;
+
+    void Skipped(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntrySkipped, entry, failure); }
+    void Failed(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntryFailed, entry, failure); }
+    void ArchiveDamaged(const Failure& failure) { Add(ProblemKind::ArchiveDamaged, {}, failure); }
+    void Refused(const Failure& failure) {
+        inputRefused = true;
+        Add(ProblemKind::InputRefused, {}, failure);
+    }
+    bool Clean() const { return problems.empty() && !inputRefused; }
+
+private:
+    void Add(ProblemKind kind, const std::wstring& entry, const Failure& failure) {
+        problems.push_back({kind, entry, failure});
+    }
+};
+
+}  // namespace tolvane::archiver
