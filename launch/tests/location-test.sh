@@ -13,7 +13,7 @@ program=$1
 shift
 
 . "$root/scripts/wine-env.sh" "$build"
-. "$root/scripts/within.sh"
+. "$root/scripts/wine-start.sh"
 export WINEPREFIX="$build/wineprefix-drives"
 export HOME="$build/winehome-drives"
 mkdir -p "$HOME"
@@ -25,14 +25,6 @@ plain_first=m removable=n plain_second=p
 drives="$build/location-drives"
 rm -rf "$drives"
 mkdir -p "$drives/$plain_first" "$drives/$removable" "$drives/$plain_second" "$drives/search"
-
-stopped=
-stop_server() {
-  [ -n "$stopped" ] && return
-  stopped=1
-  wineserver -k >/dev/null 2>&1 || true
-}
-trap stop_server EXIT
 
 stamp="$WINEPREFIX/.tolvane-drives-ready"
 if [ ! -f "$stamp" ]; then
@@ -63,8 +55,5 @@ export TOLVANE_LOCATION_PLAIN_DRIVES="${plain_first^^}${plain_second^^}"
 export TOLVANE_LOCATION_REMOVABLE_DRIVE="${removable^^}"
 export TOLVANE_LOCATION_SEARCH_DIR="$search_dir"
 
-# Output to /dev/null: a server or service holding the caller's pipe open would keep
-# ctest waiting after the test has ended.
-wineserver -p >/dev/null 2>&1 </dev/null &
-within 300 "wineboot (Wine's services for $WINEPREFIX)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
+wine_start --prefix-made || exit 1
 "$TOLVANE_WINE" "$program" "$@"

@@ -22,24 +22,14 @@ part=${2:-all}
 case $part in all | width | rest) ;; *) echo "e2e: no part $part (all, width or rest)" >&2; exit 2 ;; esac
 bin="$build/bin"
 . "$root/scripts/wine-env.sh" "$build" wineprefix-e2e
-. "$root/scripts/within.sh"
-. "$root/scripts/wine-desktop.sh"
-. "$root/scripts/xvfb.sh"
+. "$root/scripts/wine-start.sh"
 within_tag=e2e
 # Each step is printed with the seconds since the start: on a slow guest, where time went.
 started=$SECONDS
 step() { echo "e2e: [$((SECONDS - started)) s] $*"; }
 # A display of its own: the steps look at which window is in front, which no other test's
 # windows may change, so the test need not wait for the display the others share.
-trap 'wineserver -k >/dev/null 2>&1 || true; stop_private_xvfb' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-unset DISPLAY
-start_private_xvfb || { echo "e2e: FAILED: no Xvfb could be started"; exit 1; }
-bash "$root/scripts/wine-prefix.sh" "$build" wineprefix-e2e
-wineserver -p >/dev/null 2>&1 </dev/null &
-within 300 "wineboot (Wine's services)" "$TOLVANE_WINE" wineboot >/dev/null 2>&1 </dev/null
-wine_desktop_ready "$TOLVANE_WINE" "$bin/desktop_ready.exe"
+wine_start --own-display --desktop "$bin/desktop_ready.exe" || { echo "e2e: FAILED: Wine could not be started"; exit 1; }
 step "prefix ready, Wine's services and desktop started"
 
 e2e_wine=$TOLVANE_WINE

@@ -40,8 +40,7 @@ checks() {
   [ "$(pe_machine "$e2e_driver")" != 014c ] || e2e_wine=/usr/lib/wine/wine
   e2e_tag=shipped
   . "$here/e2e-lib.sh"
-  . "$root/scripts/within.sh"
-  . "$root/scripts/wine-desktop.sh"
+  . "$root/scripts/wine-start.sh"
   within_tag=shipped
   say "32-bit programs run $how"
   for exe in Tolvane.exe Winzip32.exe; do
@@ -53,11 +52,8 @@ checks() {
     say "making the Wine prefix $WINEPREFIX (32-bit parts included)"
   fi
   local step=$SECONDS go_work
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-  bash "$root/scripts/wine-prefix.sh" "$build32" wineprefix-shipped
-  wineserver -p >/dev/null 2>&1 </dev/null &
-  within 300 "wineboot (Wine's services)" "$e2e_wine" wineboot >/dev/null 2>&1 </dev/null
-  wine_desktop_ready "$e2e_wine" "$build/bin/desktop_ready.exe"
+  # The display is the one with_display started, around these checks.
+  wine_start --wine "$e2e_wine" --desktop "$build/bin/desktop_ready.exe" || fail "Wine could not be started"
   say "prefix ready after $((SECONDS - step)) s"
 
   rm -rf "$work"

@@ -4,7 +4,7 @@
 // process that asks for a window. That process waits ten seconds for it; on a machine slow
 // enough (a busy host, a guest under software emulation) the desktop is not ready by then,
 // the process loads no display driver, and every window it asks for fails. The desktop goes
-// on starting all the same. scripts/wine-desktop.sh runs this before the tests, until it
+// on starting all the same. scripts/wine-start.sh runs this before the tests, until it
 // succeeds, so that no test program is the one that meets a desktop still starting.
 #include <windows.h>
 

@@ -11,19 +11,13 @@ rm -rf "$template"
 mkdir -p "$template"
 echo "guest: i386 code runs here: $(bash "$root/scripts/i386-native.sh")"
 . "$root/scripts/wine-env.sh" "$template"
-. "$root/scripts/xvfb.sh"
-. "$root/scripts/within.sh"
+. "$root/scripts/wine-start.sh"
 within_tag=guest
-trap 'wineserver -k >/dev/null 2>&1 || true; stop_private_xvfb' EXIT
-start_private_xvfb
 started=$SECONDS
-bash "$root/scripts/wine-prefix.sh" "$template"
 # Under software emulation wineboot outlasts the five minutes the first process waits for it,
-# and every later start finds the prefix still to be brought up to date. Done once more here,
-# to the end (wineserver -w: until every process of it is gone), later starts find it done.
-# A busy host's emulation makes it several times slower again: twenty minutes each.
-within 1200 "wineboot -u" /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 </dev/null
-within 1200 "wineserver -w (after wineboot -u)" wineserver -w
+# and every later start would find the prefix still to be brought up to date: done once here
+# to the end (--complete), later starts find it done.
+wine_start --own-display --complete
 # wineboot makes the 32-bit part (syswow64) in a 32-bit process of its own; where that does
 # not finish, 32-bit programs that use user32 cannot load it (status c0000135). A 32-bit
 # reg.exe, which does, proves the part is whole before the image is kept.

@@ -29,7 +29,8 @@ vm_image_limit=${TOLVANE_VM_IMAGE_LIMIT:-3600}
 # sources); a change to any of them makes a new image.
 vm_key() {
   (cd "$vm_root" && cat tests/vm/make-image.sh tests/vm/guest-packages.txt tests/vm/guest-init.sh \
-    tests/vm/guest-prepare.sh scripts/wine-prefix.sh scripts/wine-env.sh scripts/within.sh scripts/xvfb.sh) |
+    tests/vm/guest-prepare.sh scripts/wine-prefix.sh scripts/wine-env.sh scripts/wine-start.sh scripts/within.sh \
+    scripts/xvfb.sh) |
     sha256sum | cut -c1-16
 }
 
