@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh TARGET SECONDS [SEED]   runs one fuzz target for that long
-# fuzz.sh --all SECONDS [SEED]    runs every target in turn, SECONDS in all (at most 20 each)
+# fuzz.sh --all SECONDS [SEED]    runs every target, side by side as the processors allow, in about
+#                                 SECONDS in all (at most 20 each)
 #
 # The targets are the host-asan build's (archiver/fuzz); build it first. Each run starts
 # from the target's seeds (made once by archiver/fuzz/make-seeds.py), its regression
@@ -79,13 +80,28 @@ if [ "${1:-}" = --all ]; then
   seeds_made
   targets=()
   for binary in "$build"/bin/fuzz_*; do targets+=("${binary##*/fuzz_}"); done
-  each=$((total / ${#targets[@]}))
+  # Side by side, one target a processor (each is one thread), so the stage takes about
+  # SECONDS however many targets there are, on a machine with the processors for them.
+  side_by_side=$(nproc)
+  [ "$side_by_side" -gt "${#targets[@]}" ] && side_by_side=${#targets[@]}
+  rounds=$(((${#targets[@]} + side_by_side - 1) / side_by_side))
+  each=$((total / rounds))
   [ "$each" -gt 20 ] && each=20
   [ "$each" -lt 1 ] && each=1
   failed=0
+  running=0
   for target in "${targets[@]}"; do
+    if [ "$running" -eq "$side_by_side" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
     start_mark "$target"
-    run_one "$target" "$each" "$seed" || failed=1
+    run_one "$target" "$each" "$seed" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
   done
   exit $failed
 fi

@@ -48,8 +48,8 @@ else
 fi
 # The archive core on this machine under AddressSanitizer and UndefinedBehaviorSanitizer:
 # its unit tests and each fuzz target's regression inputs and seeds, then every fuzz target
-# for a bounded, seeded time (150 s of fuzzing, about three minutes with starting each), a
-# line of figures each.
+# for a bounded, seeded time (at most 20 s each, side by side as the processors allow, 150 s
+# in all at most), a line of figures each.
 timed "build host-asan" build host-asan || status=$?
 timed "host-asan tests" ctest --preset host-asan || status=$?
 timed "fuzzing" bash scripts/fuzz.sh --all 150 || status=$?
