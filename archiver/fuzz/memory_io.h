@@ -1,8 +1,8 @@
 #pragma once
-// The core's input and output in memory, for the fuzz targets and the codec tests: an
-// input read by offset, which may hand its bytes over a few at a time as a slow read
-// would; a source read in order, in pieces of the sizes its caller asks for; and a sink
-// that keeps what is written.
+// The core's input and output in memory, for the fuzz targets and the tests: an input read
+// by offset, which may hand its bytes over a few at a time as a slow read would; a source
+// read in order, in pieces of the sizes its caller asks for; a sink that keeps what is
+// written; and a file written and read by offset.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,10 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archiver/base/byte_range_reader.h"
+#include "archiver/base/byte_range_writer.h"
 #include "archiver/base/byte_sink.h"
 #include "archiver/base/byte_source.h"
 
@@ -74,6 +76,24 @@ public:
 
 private:
     std::string bytes_;
+};
+
+// A file in memory written and read by offset; what was never written reads as zeros.
+class MemoryFile final : public ByteRangeWriter {
+public:
+    void WriteAt(uint64_t offset, std::span<const uint8_t> bytes) override {
+        if (bytes.empty()) return;
+        if (offset + bytes.size() > bytes_.size()) bytes_.resize(static_cast<size_t>(offset + bytes.size()));
+        std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
+    }
+    void ReadAt(uint64_t offset, std::span<uint8_t> bytes) const override {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = offset + i < bytes_.size() ? bytes_[static_cast<size_t>(offset + i)] : 0;
+    }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
 };
 
 }  // namespace tolvane::archiver::fuzz
