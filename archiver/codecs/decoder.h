@@ -34,7 +34,13 @@ struct DecodeStep {
     bool finished = false;  // the stream ended: nothing more will come out
 };
 
-class Decoder {
+// Each worker thread keeps decoders of its own, made at about the same moment as the other
+// threads' and so often beside them in the heap; a decoder writes its state at every byte
+// or symbol. Aligned to a cache line and a whole number of lines long, one never shares a
+// line with another thread's (sharing one made PPMd spend half as much again).
+inline constexpr size_t kCacheLine = 64;
+
+class alignas(kCacheLine) Decoder {
 public:
     virtual ~Decoder() = default;
     // Readies the decoder for one entry. Throws UnpackError when it refuses the entry (say,
