@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archiver/assembly/crc32_combine.h"
+
 namespace tolvane::archiver::assembly {
 namespace {
 
@@ -130,8 +132,7 @@ uint32_t PlacedFile::CrcOfFile() const {
     uint32_t crc = 0;
     if (PiecesAreWholeParts()) {
         for (const RangeMap<size_t>::Piece& piece : owners_.All())
-            crc = static_cast<uint32_t>(
-                ::crc32_combine64(crc, parts_[piece.value].crc, static_cast<z_off64_t>(piece.range.size())));
+            crc = Crc32Combine(crc, parts_[piece.value].crc, piece.range.size());
         return crc;
     }
     std::vector<uint8_t> chunk;

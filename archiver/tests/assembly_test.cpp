@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/assembly/crc32_combine.h"
 #include "archiver/assembly/marked_name.h"
 #include "archiver/assembly/numbered_file.h"
 #include "archiver/assembly/placed_file.h"
@@ -270,6 +271,24 @@ TEST(NumberedFile, RepeatedAndStrayPartsAreFoundAndLeftOut) {
     EXPECT_EQ(joined.outcome.differing, std::vector<size_t>{4});
     EXPECT_EQ(joined.outcome.beyondTotal, std::vector<size_t>{5});
     EXPECT_EQ(joined.outcome.state, FileState::CrcError);
+}
+
+// zlib's crc32_combine is the oracle: over pieces actually joined, and over lengths past
+// 4 GiB where its offsets are 64-bit (the host build; Windows' long is 32-bit).
+TEST(Crc32Combine, GivesTheCrcOfThePiecesJoined) {
+    const Bytes all = Original(70'000, 13);
+    for (const size_t cut : {size_t{0}, size_t{1}, size_t{7}, size_t{4096}, size_t{69'999}, size_t{70'000}}) {
+        SCOPED_TRACE(cut);
+        const std::span<const uint8_t> first(all.data(), cut), second(all.data() + cut, all.size() - cut);
+        EXPECT_EQ(Crc32Combine(Crc(first), Crc(second), second.size()), Crc(all));
+    }
+    if constexpr (sizeof(z_off_t) >= 8) {
+        for (const uint64_t length : {uint64_t{1} << 32, (uint64_t{5} << 32) + 12345, uint64_t{1} << 40}) {
+            SCOPED_TRACE(length);
+            EXPECT_EQ(Crc32Combine(0x12345678, 0x9ABCDEF0, length),
+                      static_cast<uint32_t>(::crc32_combine(0x12345678, 0x9ABCDEF0, static_cast<z_off_t>(length))));
+        }
+    }
 }
 
 TEST(MarkedName, TheMarkGoesBeforeTheExtension) {
