@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/archiver_path.h"
+#include "app/form_font.h"
 #include "app/layout.h"
 #include "app/message_loop.h"
 #include "app/picture_button.h"
@@ -17,7 +18,7 @@ namespace tolvane {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-// Heights at 96 DPI, of "MS Sans Serif": the window's 8 points, the labels' 12.
+// Font heights at 96 DPI (form_font.h): the window's 8 points, the labels' 12.
 constexpr int kFormFontHeight = -11;
 constexpr int kLabelFontHeight = -16;
 constexpr int kGlyphSize = 16;  // the Go button's picture at 96 DPI
@@ -42,11 +43,6 @@ enum ControlId : int {
     kTargetsUnique,
     kGoButton,
 };
-
-HFONT MakeFont(int height, bool italic) {
-    return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, italic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-}
 
 void Place(HWND control, const RECT& r) { ::MoveWindow(control, r.left, r.top, Width(r), Height(r), TRUE); }
 
@@ -309,8 +305,8 @@ void TForm1::FormDpiChanged(UINT dpi, const RECT& suggested) {
 
 // The fonts at the window's DPI, given to the window and to the controls it has so far.
 void TForm1::SetFontsForDpi() {
-    GdiObject formFont(MakeFont(ScaleToDpi(kFormFontHeight, dpi_), false));
-    GdiObject labelFont(MakeFont(ScaleToDpi(kLabelFontHeight, dpi_), true));
+    GdiObject formFont(CreateFormFont(kFormFontHeight, false, dpi_));
+    GdiObject labelFont(CreateFormFont(kLabelFontHeight, true, dpi_));
     for (HWND control : {hwnd_, BitBtn1, cbTargetsUnique, SystemTreeView1.hwnd(), SystemTreeView2.hwnd(),
                          SystemListView1.hwnd(), SystemListView2.hwnd()})
         if (control) SetFont(control, formFont);
