@@ -68,8 +68,10 @@ void FolderTree::Create(HWND parent, int controlId, const RECT& bounds) {
 
 void FolderTree::SetDpi(UINT dpi) {
     if (!hwnd_) return;
-    TreeView_SetIndent(hwnd_, ScaleToDpi(kIndent, dpi));
+    // In this order: a new image list gives the tree an indent of its own (Wine: its icons'
+    // width, at least).
     TreeView_SetImageList(hwnd_, SystemImagesForDpi(dpi), TVSIL_NORMAL);
+    TreeView_SetIndent(hwnd_, ScaleToDpi(kIndent, dpi));
 }
 
 void FolderTree::LinkList(FileList* list) {
