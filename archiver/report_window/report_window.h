@@ -32,6 +32,9 @@ private:
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
     void OnCreate();
     void OnSize(int width, int height);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void SetFontForDpi();
+    void SetIconsForDpi();
     LRESULT OnCopyData(const COPYDATASTRUCT& data);
     void OnCommand(int id);
     LRESULT OnNotify(const NMHDR& header);
@@ -53,6 +56,8 @@ private:
     HWND details_ = nullptr;
     std::vector<HWND> buttons_;
     HFONT font_ = nullptr;
+    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
+    UINT dpi_ = 96;  // that of the window's monitor, as the system last told it
     bool endLoopOnClose_ = false;
     PartCollector collector_;
     std::vector<InputReport> rows_;
