@@ -1,13 +1,13 @@
-# Sourced. start_private_xvfb: an Xvfb of our own on the first free display from :90, for
-# tests and runs on a machine without a display; exports DISPLAY. Its output goes to
-# /dev/null: a server holding the caller's pipe open would keep CI waiting.
-# stop_private_xvfb (in the caller's EXIT trap) stops it.
+# Sourced. start_private_xvfb [WIDTHxHEIGHT]: an Xvfb of our own (1280x1024 unless told) on
+# the first free display from :90, for tests and runs on a machine without a display;
+# exports DISPLAY. Its output goes to /dev/null: a server holding the caller's pipe open
+# would keep CI waiting. stop_private_xvfb (in the caller's EXIT trap) stops it.
 xvfb_pid=
 start_private_xvfb() {
-  local n
+  local n size=${1:-1280x1024}
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     # Ready when its socket is there, within 10 s. One that ended at once lost the display to
     # another starting at the same moment: the next one is tried.
