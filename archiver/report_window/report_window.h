@@ -11,6 +11,7 @@
 
 #include "archiver/report_window/input_report.h"
 #include "archiver/report_window/report_parts.h"
+#include "common/dpi.h"
 
 namespace tolvane::unpack {
 
@@ -57,7 +58,7 @@ private:
     std::vector<HWND> buttons_;
     HFONT font_ = nullptr;
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
-    UINT dpi_ = 96;  // that of the window's monitor, as the system last told it
+    UINT dpi_ = kDesignDpi;  // that of the window's monitor, as the system last told it
     bool endLoopOnClose_ = false;
     PartCollector collector_;
     std::vector<InputReport> rows_;
