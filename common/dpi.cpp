@@ -26,22 +26,6 @@ Function User32Function(const char* name) {
     return user32 ? LibraryFunction<Function>(user32, name) : nullptr;
 }
 
-}  // namespace
-
-int ScaleToDpi(int designed, UINT dpi) { return ::MulDiv(designed, static_cast<int>(dpi), kDesignDpi); }
-
-RECT ScaleToDpi(const RECT& designed, UINT dpi) {
-    return {ScaleToDpi(designed.left, dpi), ScaleToDpi(designed.top, dpi), ScaleToDpi(designed.right, dpi),
-            ScaleToDpi(designed.bottom, dpi)};
-}
-
-UINT SystemDpi() {
-    if (const auto forSystem = User32Function<GetDpiForSystemFunction>("GetDpiForSystem")) return forSystem();
-    const WindowDc screen(nullptr, ::GetDC(nullptr));
-    const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
-    return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
-}
-
 UINT MonitorDpi(HMONITOR monitor) {
     const LibraryHandle shcore = LoadSystemLibrary(L"shcore.dll");
     const auto forMonitor =
@@ -49,6 +33,17 @@ UINT MonitorDpi(HMONITOR monitor) {
     UINT x = 0, y = 0;
     if (monitor && forMonitor && SUCCEEDED(forMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0) return y;
     return SystemDpi();
+}
+
+}  // namespace
+
+int ScaleToDpi(int designed, UINT dpi) { return ::MulDiv(designed, static_cast<int>(dpi), kDesignDpi); }
+
+UINT SystemDpi() {
+    if (const auto forSystem = User32Function<GetDpiForSystemFunction>("GetDpiForSystem")) return forSystem();
+    const WindowDc screen(nullptr, ::GetDC(nullptr));
+    const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+    return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
 }
 
 UINT DpiAt(POINT point) { return MonitorDpi(::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST)); }

@@ -15,13 +15,11 @@ constexpr UINT kDesignDpi = 96;
 
 // A designed length (or font height) at dpi, rounded as MulDiv rounds.
 int ScaleToDpi(int designed, UINT dpi);
-RECT ScaleToDpi(const RECT& designed, UINT dpi);
 
 // The system's DPI: the primary monitor's when the user signed in.
 UINT SystemDpi();
-// The DPI of the monitor, as this process sees it (per-monitor aware: the monitor's own).
-UINT MonitorDpi(HMONITOR monitor);
-// The DPI of the monitor nearest to the point or the rectangle.
+// The DPI of the monitor nearest to the point or the rectangle, as this process sees it
+// (per-monitor aware: the monitor's own).
 UINT DpiAt(POINT point);
 UINT DpiAt(const RECT& rect);
 // The DPI the window's contents are laid out at: that of the monitor it is on.

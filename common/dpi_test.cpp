@@ -33,11 +33,6 @@ TEST(ScaleToDpi, RoundsAsMulDivDoes) {
         SCOPED_TRACE(std::to_string(c.designed) + " at " + std::to_string(c.dpi));
         EXPECT_EQ(ScaleToDpi(c.designed, c.dpi), c.scaled);
     }
-    const RECT scaled = ScaleToDpi(RECT{192, 105, 735, 660}, 144);
-    EXPECT_EQ(scaled.left, 288);
-    EXPECT_EQ(scaled.top, 158);  // 157.5
-    EXPECT_EQ(scaled.right, 1103);  // 1102.5
-    EXPECT_EQ(scaled.bottom, 990);
 }
 
 // The icon sizes the windows ask for at a DPI: the system's small and large icon metrics,
