@@ -39,7 +39,8 @@ struct Figures {
     int smallIcon, bigIcon;
     int indent;  // of the trees
     SIZE arrow;  // the Go picture's arrow: the extent of its green pixels
-    // The layout at the designed size.
+    // The layout at the designed size; left is the left column's edge and the labels' top
+    // (both 8 at 96 DPI).
     int left, treeTop, treeHeight, columnWidth, listTop, listHeight, rightLeft;
     int labelHeight, checkTop, checkHeight, buttonTop, buttonHeight, fullWidth;
 };
