@@ -2,21 +2,36 @@
 
 #include <commctrl.h>
 
+#include <initializer_list>
 #include <utility>
 
 #include "app/archiver_path.h"
+#include "app/form_font.h"
 #include "app/layout.h"
 #include "app/message_loop.h"
 #include "app/picture_button.h"
 #include "app/resource.h"
+#include "common/dpi.h"
 #include "common/messages.h"
 
 namespace tolvane {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr int kMinWidth = 543;
-constexpr int kMinHeight = 445;
+// Font heights at 96 DPI (form_font.h): the window's 8 points, the labels' 12.
+constexpr int kFormFontHeight = -11;
+constexpr int kLabelFontHeight = -16;
+constexpr int kGlyphSize = 16;  // the Go button's picture at 96 DPI
+
+// The Go button's glyph strips, by the side of one picture (resource.h).
+struct GlyphStrip {
+    int size;
+    int id;
+};
+constexpr GlyphStrip kGoGlyphs[] = {
+    {16, IDB_GO_ARROW},    {20, IDB_GO_ARROW_20}, {24, IDB_GO_ARROW_24}, {28, IDB_GO_ARROW_28},
+    {32, IDB_GO_ARROW_32}, {36, IDB_GO_ARROW_36}, {40, IDB_GO_ARROW_40}, {48, IDB_GO_ARROW_48},
+};
 
 enum ControlId : int {
     kLabel1 = 1,
@@ -28,11 +43,6 @@ enum ControlId : int {
     kTargetsUnique,
     kGoButton,
 };
-
-HFONT MakeFont(int height, bool italic) {
-    return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, italic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-}
 
 void Place(HWND control, const RECT& r) { ::MoveWindow(control, r.left, r.top, Width(r), Height(r), TRUE); }
 
@@ -46,6 +56,23 @@ HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_TOLVANE), IMAGE_ICON,
                                            ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
                                            LR_SHARED));
+}
+
+// The program's icon in the size of the metric at dpi, drawn for that size (tolvane.ico
+// holds those of 100 to 200 %); the caller owns it.
+HICON ProgramIconForDpi(HINSTANCE instance, int metric, UINT dpi) {
+    const int size = SystemMetricForDpi(metric, dpi);
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_TOLVANE), IMAGE_ICON, size, size, 0));
+}
+
+// The largest of the drawn pictures that is not larger than the designed one at dpi: it
+// always fits the button, and is shown as drawn, never stretched.
+HBITMAP LoadGoGlyphs(HINSTANCE instance, UINT dpi) {
+    const int wanted = ScaleToDpi(kGlyphSize, dpi);
+    int id = kGoGlyphs[0].id;
+    for (const GlyphStrip& strip : kGoGlyphs)
+        if (strip.size <= wanted) id = strip.id;
+    return static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -87,8 +114,17 @@ HWND TForm1::Create(HINSTANCE instance) {
         windowClass.lpszClassName = kClassName;
         ::RegisterClassExW(&windowClass);
     }
-    ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Tolvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 192, 105, 543,
-                      555, nullptr, nullptr, instance, this);
+    // At its designed place, for the DPI of the monitor that place lies on; should the
+    // window come out at another DPI, it takes its place for that one.
+    const RECT designed = DesignedWindowRect(kDesignDpi);
+    const UINT dpi = DpiAt(POINT{designed.left, designed.top});
+    const RECT place = DesignedWindowRect(dpi);
+    ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Tolvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, place.left,
+                      place.top, Width(place), Height(place), nullptr, nullptr, instance, this);
+    if (hwnd_ && dpi_ != dpi) {
+        const RECT own = DesignedWindowRect(dpi_);
+        ::SetWindowPos(hwnd_, nullptr, own.left, own.top, Width(own), Height(own), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return hwnd_;
 }
 
@@ -97,6 +133,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->hwnd_ = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        ScaleFrameWithDpi(window);
     }
     auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
@@ -125,10 +162,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) FormShow();
         break;
     case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {kMinWidth, kMinHeight};
+        const SIZE minimum = MinimumWindowSize(dpi_);
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {minimum.cx, minimum.cy};
         return 0;
     }
+    case WM_DPICHANGED:
+        FormDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kGoButton && HIWORD(wParam) == BN_CLICKED) BitBtn1Click();
         return 0;
@@ -136,8 +176,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return ForwardNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM:
         if (wParam == kGoButton) {
-            DrawPictureButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
-                              static_cast<HBITMAP>(goGlyphs_.get()));
+            DrawPictureButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), static_cast<HBITMAP>(goGlyphs_.get()),
+                              dpi_);
             return TRUE;
         }
         break;
@@ -155,10 +195,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TForm1::FormCreate() {
     tempCopies_ = std::make_unique<TempCopies>();
-    formFont_.reset(MakeFont(-11, false));
-    labelFont_.reset(MakeFont(-16, true));
-    goGlyphs_.reset(::LoadImageW(instance_, MAKEINTRESOURCEW(IDB_GO_ARROW), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    SetFont(hwnd_, formFont_);
+    dpi_ = WindowDpi(hwnd_);
+    SetFontsForDpi();
+    LoadPicturesForDpi();
     CreateControls();
     RxGradientCaption1.Attach(hwnd_, L"Tolvane");
     TaskbarProgress::AcceptButtonCreated(hwnd_);
@@ -167,7 +206,7 @@ void TForm1::FormCreate() {
 // Controls are made in tab order (Go, check box, the trees, the lists); the labels take
 // no focus, so their place in that order does not matter.
 void TForm1::CreateControls() {
-    const MainLayout designed = DesignedLayout();
+    const MainLayout designed = DesignedLayout(dpi_);
     auto child = [this](const wchar_t* className, const wchar_t* text, DWORD style, int id, const RECT& r) {
         HWND control = ::CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, Width(r),
                                          Height(r), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -186,6 +225,10 @@ void TForm1::CreateControls() {
     SystemListView2.Create(hwnd_, kList2, designed.list2);
     SystemTreeView1.LinkList(&SystemListView1);
     SystemTreeView2.LinkList(&SystemListView2);
+    SystemTreeView1.SetDpi(dpi_);
+    SystemTreeView2.SetDpi(dpi_);
+    SystemListView1.SetDpi(dpi_);
+    SystemListView2.SetDpi(dpi_);
     for (HWND view : {SystemTreeView1.hwnd(), SystemTreeView2.hwnd(), SystemListView1.hwnd(), SystemListView2.hwnd()}) {
         ::SetWindowLongPtrW(view, GWL_STYLE, ::GetWindowLongPtrW(view, GWL_STYLE) | WS_TABSTOP);
         ::SetWindowPos(view, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -233,7 +276,7 @@ void TForm1::FormResize() {
     if (!BitBtn1) return;  // WM_SIZE during creation, before the controls exist
     RECT window;
     ::GetWindowRect(hwnd_, &window);
-    const MainLayout l = ComputeLayout(Width(window), Height(window));
+    const MainLayout l = ComputeLayout(Width(window), Height(window), dpi_);
     Place(SystemTreeView1.hwnd(), l.tree1);
     Place(SystemListView1.hwnd(), l.list1);
     Place(Label1, l.label1);
@@ -242,6 +285,48 @@ void TForm1::FormResize() {
     Place(Label2, l.label2);
     Place(cbTargetsUnique, l.targetsUnique);
     Place(BitBtn1, l.goButton);
+}
+
+// Dragged onto a monitor of another DPI, or its monitor's DPI changed: fonts, pictures and
+// places as they are at the new DPI, in the rectangle the system suggests for it.
+void TForm1::FormDpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    SetFontsForDpi();
+    LoadPicturesForDpi();
+    SystemTreeView1.SetDpi(dpi_);
+    SystemTreeView2.SetDpi(dpi_);
+    SystemListView1.SetDpi(dpi_);
+    SystemListView2.SetDpi(dpi_);
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, Width(suggested), Height(suggested),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    FormResize();  // the size may be the same, the places at it are not
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The fonts at the window's DPI, given to the window and to the controls it has so far.
+void TForm1::SetFontsForDpi() {
+    GdiObject formFont(CreateFormFont(kFormFontHeight, false, dpi_));
+    GdiObject labelFont(CreateFormFont(kLabelFontHeight, true, dpi_));
+    for (HWND control : {hwnd_, BitBtn1, cbTargetsUnique, SystemTreeView1.hwnd(), SystemTreeView2.hwnd(),
+                         SystemListView1.hwnd(), SystemListView2.hwnd()})
+        if (control) SetFont(control, formFont);
+    for (HWND label : {Label1, Label2})
+        if (label) SetFont(label, labelFont);
+    // No control holds the old fonts any more.
+    formFont_ = std::move(formFont);
+    labelFont_ = std::move(labelFont);
+}
+
+// The Go button's picture and the window's own icons (title bar, taskbar, Alt+Tab) at the
+// window's DPI; the class's icons are those of the system's DPI.
+void TForm1::LoadPicturesForDpi() {
+    goGlyphs_.reset(LoadGoGlyphs(instance_, dpi_));
+    IconHandle big(ProgramIconForDpi(instance_, SM_CXICON, dpi_));
+    IconHandle small(ProgramIconForDpi(instance_, SM_CXSMICON, dpi_));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    bigIcon_ = std::move(big);
+    smallIcon_ = std::move(small);
 }
 
 // Applying a stored placement shows the window again; the store ignores that nested show.

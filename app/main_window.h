@@ -8,6 +8,7 @@
 #include <string>
 
 #include "caption/gradient_caption.h"
+#include "common/dpi.h"
 #include "common/handles.h"
 #include "extraction/extraction_run.h"
 #include "settings/form_storage.h"
@@ -49,6 +50,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void FormResize();
+    void FormDpiChanged(UINT dpi, const RECT& suggested);
     void FormShow();
     void FormClose();
     void BitBtn1Click();
@@ -59,11 +61,16 @@ private:
     LRESULT ForwardNotify(const NMHDR& header);
     void TaskbarButtonCreated();
     void CreateControls();
+    void LoadPicturesForDpi();
+    void SetFontsForDpi();
 
     HWND hwnd_ = nullptr;
     HINSTANCE instance_ = nullptr;
+    // The DPI the window is laid out at: its monitor's, as the system last told it.
+    UINT dpi_ = kDesignDpi;
     GdiObject formFont_, labelFont_;
     GdiObject goGlyphs_;
+    IconHandle bigIcon_, smallIcon_;
     FormStorage FormStorage1;
     GradientCaption RxGradientCaption1;
     std::unique_ptr<TempCopies> tempCopies_;

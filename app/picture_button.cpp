@@ -2,27 +2,35 @@
 
 #include <string>
 
+#include "common/dpi.h"
 #include "common/window_text.h"
 
 namespace tolvane {
 namespace {
 
-constexpr int kGlyphSize = 16;
-constexpr int kSpacing = 4;  // between picture and text
+// At 96 DPI, in pixels.
+constexpr int kSpacing = 4;       // between picture and text
+constexpr int kFocusInset = 4;    // of the focus rectangle within the face
+constexpr int kPushedOffset = 1;  // of picture and text while the button is held down
 
-void DrawGlyph(HDC dc, HBITMAP glyphs, int x, int y, bool disabled) {
+// The side of the square pictures in the strip: its height.
+int GlyphSize(HBITMAP glyphs) {
+    BITMAP bitmap{};
+    return ::GetObjectW(glyphs, sizeof bitmap, &bitmap) ? bitmap.bmHeight : 0;
+}
+
+void DrawGlyph(HDC dc, HBITMAP glyphs, int size, int x, int y, bool disabled) {
     HDC source = ::CreateCompatibleDC(dc);
     HGDIOBJ old = ::SelectObject(source, glyphs);
-    const COLORREF transparent = ::GetPixel(source, 0, kGlyphSize - 1);
-    ::TransparentBlt(dc, x, y, kGlyphSize, kGlyphSize, source, disabled ? kGlyphSize : 0, 0, kGlyphSize, kGlyphSize,
-                     transparent);
+    const COLORREF transparent = ::GetPixel(source, 0, size - 1);
+    ::TransparentBlt(dc, x, y, size, size, source, disabled ? size : 0, 0, size, size, transparent);
     ::SelectObject(source, old);
     ::DeleteDC(source);
 }
 
 }  // namespace
 
-void DrawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP glyphs) {
+void DrawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP glyphs, UINT dpi) {
     HDC dc = item.hDC;
     RECT rect = item.rcItem;
     const bool pushed = item.itemState & ODS_SELECTED;
@@ -41,14 +49,16 @@ void DrawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP glyphs) {
     const std::wstring text = WindowText(item.hwndItem);
     RECT textSize{0, 0, 0, 0};
     ::DrawTextW(dc, text.c_str(), -1, &textSize, DT_SINGLELINE | DT_CALCRECT);
-    const int contentWidth = kGlyphSize + kSpacing + textSize.right;
-    const int offset = pushed ? 1 : 0;
+    const int glyphSize = GlyphSize(glyphs);
+    const int spacing = ScaleToDpi(kSpacing, dpi);
+    const int contentWidth = glyphSize + spacing + textSize.right;
+    const int offset = pushed ? ScaleToDpi(kPushedOffset, dpi) : 0;
     const int left = (rect.left + rect.right - contentWidth) / 2 + offset;
     const int middle = (rect.top + rect.bottom) / 2 + offset;
 
-    DrawGlyph(dc, glyphs, left, middle - kGlyphSize / 2, disabled);
+    DrawGlyph(dc, glyphs, glyphSize, left, middle - glyphSize / 2, disabled);
 
-    RECT textRect{left + kGlyphSize + kSpacing, rect.top + offset, rect.right, rect.bottom + offset};
+    RECT textRect{left + glyphSize + spacing, rect.top + offset, rect.right, rect.bottom + offset};
     ::SetBkMode(dc, TRANSPARENT);
     const UINT format = DT_SINGLELINE | DT_VCENTER | ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
     if (disabled) {
@@ -65,7 +75,7 @@ void DrawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP glyphs) {
 
     if (focused) {
         RECT focus = rect;
-        ::InflateRect(&focus, -4, -4);
+        ::InflateRect(&focus, -ScaleToDpi(kFocusInset, dpi), -ScaleToDpi(kFocusInset, dpi));
         ::DrawFocusRect(dc, &focus);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/resource.h"
 #include "caption/gradient_caption.h"
 #include "caption/text_contrast.h"
+#include "common/dpi.h"
 #include "common/handles.h"
 #include "tests/support/canvas.h"
 #include "tests/support/gui_support.h"
@@ -87,9 +88,9 @@ protected:
     // The band as the painter makes it, at the captured band's size.
     static std::unique_ptr<Canvas> PaintedBand(const Canvas& like, HICON icon, const std::wstring& text) {
         auto painted = std::make_unique<Canvas>(like.width(), like.height(), kSentinel);
-        const GdiObject font(CreateCaptionFont());
+        const GdiObject font(CreateCaptionFont(SystemDpi()));
         PaintCaptionBand(painted->dc(), RECT{0, 0, like.width(), like.height()}, true, icon, text,
-                         static_cast<HFONT>(font.get()));
+                         static_cast<HFONT>(font.get()), SystemDpi());
         return painted;
     }
 };

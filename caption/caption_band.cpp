@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstddef>
 
 #include "caption/gradient_caption.h"
 #include "caption/text_contrast.h"
+#include "common/dpi.h"
 
 namespace tolvane {
 namespace {
@@ -76,7 +76,8 @@ private:
 
 }  // namespace
 
-void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font) {
+void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font,
+                      UINT dpi) {
     if (band.right <= band.left || band.bottom <= band.top) return;
     const SavedDc saved(dc);
     if (active)
@@ -85,12 +86,12 @@ void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, co
         FillSolid(dc, band, ::GetSysColor(COLOR_INACTIVECAPTION));
 
     if (smallIcon) {
-        const int cx = ::GetSystemMetrics(SM_CXSMICON);
-        const int cy = ::GetSystemMetrics(SM_CYSMICON);
+        const int cx = SystemMetricForDpi(SM_CXSMICON, dpi);
+        const int cy = SystemMetricForDpi(SM_CYSMICON, dpi);
         const int top = band.top + (band.bottom - band.top - cy) / 2;
         ::DrawIconEx(dc, band.left + kMargin, top, smallIcon, cx, cy, 0, nullptr, DI_NORMAL);
     }
-    RECT textRect = CaptionTextRect(band, smallIcon != nullptr);
+    RECT textRect = CaptionTextRect(band, smallIcon != nullptr, dpi);
     if (text.empty() || textRect.right <= textRect.left) return;
     if (font) ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
@@ -109,11 +110,11 @@ std::vector<COLORREF> GradientColoursUnder(const RECT& band, COLORREF from, COLO
     return colours;
 }
 
-RECT CaptionTextRect(const RECT& band, bool withIcon) {
+RECT CaptionTextRect(const RECT& band, bool withIcon, UINT dpi) {
     RECT text = band;
     text.left += kMargin;
     text.right -= kMargin;
-    if (withIcon) text.left += ::GetSystemMetrics(SM_CXSMICON) + kMargin * 2;
+    if (withIcon) text.left += SystemMetricForDpi(SM_CXSMICON, dpi) + kMargin * 2;
     return text;
 }
 
@@ -122,15 +123,16 @@ RECT CaptionBandRect(HWND window) {
     const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE));
     RECT windowRect{};
     if ((style & WS_CAPTION) != WS_CAPTION || !::GetWindowRect(window, &windowRect)) return {};
+    const UINT dpi = FrameDpi(window);
 
     // The frame alone: the same style with a dialog frame in place of the caption, and
     // without the edges that lie inside the caption.
     RECT frame{};
-    ::AdjustWindowRectEx(&frame, (style & ~WS_CAPTION) | WS_DLGFRAME, FALSE,
-                         exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+    AdjustWindowRectForDpi(frame, (style & ~WS_CAPTION) | WS_DLGFRAME, exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE),
+                           dpi);
     const bool tool = (exStyle & WS_EX_TOOLWINDOW) != 0;
-    const int captionHeight = ::GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
-    const int buttonWidth = ::GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE);
+    const int captionHeight = SystemMetricForDpi(tool ? SM_CYSMCAPTION : SM_CYCAPTION, dpi);
+    const int buttonWidth = SystemMetricForDpi(tool ? SM_CXSMSIZE : SM_CXSIZE, dpi);
 
     int buttons = 0;
     if (style & WS_SYSMENU) {
@@ -152,14 +154,9 @@ RECT CaptionBandRect(HWND window) {
     return band;
 }
 
-HFONT CreateCaptionFont() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-        // Systems before Vista know the structure without its last member.
-        metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
-        if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return nullptr;
-    }
+HFONT CreateCaptionFont(UINT dpi) {
+    NONCLIENTMETRICSW metrics;
+    if (!NonClientMetricsForDpi(metrics, dpi)) return nullptr;
     return ::CreateFontIndirectW(&metrics.lfCaptionFont);
 }
 

@@ -8,6 +8,7 @@
 #include "caption/gradient_caption.h"
 #include "caption/text_contrast.h"
 #include "tests/support/canvas.h"
+#include "common/dpi.h"
 #include "common/handles.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
@@ -40,7 +41,7 @@ int WidestChannelGap(COLORREF a, COLORREF b) {
 
 class CaptionBandTest : public ::testing::Test {
 protected:
-    GdiObject font_{CreateCaptionFont()};
+    GdiObject font_{CreateCaptionFont(SystemDpi())};
     HICON icon_ = ::LoadIconW(nullptr, IDI_APPLICATION);
 
     // Text width in the caption font, as DrawText measures it.
@@ -72,7 +73,8 @@ TEST_F(CaptionBandTest, ActiveBandIsA64StepGradientFromWindowTextToActiveCaption
     Canvas canvas(640, 40, kSentinel);
     ASSERT_TRUE(canvas.ok());
 
-    PaintCaptionBand(canvas.dc(), RECT{0, 0, 640, 40}, true, icon_, kText, static_cast<HFONT>(font_.get()));
+    PaintCaptionBand(canvas.dc(), RECT{0, 0, 640, 40}, true, icon_, kText, static_cast<HFONT>(font_.get()),
+                     SystemDpi());
 
     // Rows above the centred icon and text show the gradient alone.
     for (int y : {0, 1, 39}) {
@@ -98,7 +100,8 @@ TEST_F(CaptionBandTest, InactiveBandIsThePlainInactiveCaptionColour) {
     Canvas canvas(300, 40, kSentinel);
     ASSERT_TRUE(canvas.ok());
 
-    PaintCaptionBand(canvas.dc(), RECT{0, 0, 300, 40}, false, icon_, kText, static_cast<HFONT>(font_.get()));
+    PaintCaptionBand(canvas.dc(), RECT{0, 0, 300, 40}, false, icon_, kText, static_cast<HFONT>(font_.get()),
+                     SystemDpi());
 
     for (int y : {0, 1, 39}) {
         SCOPED_TRACE(y);
@@ -113,7 +116,7 @@ TEST_F(CaptionBandTest, PaintsOnlyInsideTheBand) {
     const RECT band{30, 10, 170, 30};
 
     PaintCaptionBand(canvas.dc(), band, true, icon_, L"A much longer caption than the band can hold",
-                     static_cast<HFONT>(font_.get()));
+                     static_cast<HFONT>(font_.get()), SystemDpi());
 
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
@@ -151,19 +154,19 @@ TEST_F(CaptionBandTest, TextIsShortenedWithEllipsisWhenItDoesNotFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const HICON icon = c.withIcon ? icon_ : nullptr;
-        const RECT probe = CaptionTextRect(RECT{0, 0, 1000, 24}, c.withIcon);
+        const RECT probe = CaptionTextRect(RECT{0, 0, 1000, 24}, c.withIcon, SystemDpi());
         const int bandWidth = 1000 - (probe.right - probe.left) + c.room;
         const RECT band{5, 3, 5 + bandWidth, 27};
-        const RECT textRect = CaptionTextRect(band, c.withIcon);
+        const RECT textRect = CaptionTextRect(band, c.withIcon, SystemDpi());
         ASSERT_EQ(textRect.right - textRect.left, c.room);
         const std::wstring expected = ExpectedShortening(kText, c.room);
         EXPECT_EQ(expected != kText, c.shortened) << Utf8(expected);
 
         Canvas painted(bandWidth + 10, 30, kSentinel);
-        PaintCaptionBand(painted.dc(), band, c.active, icon, kText, static_cast<HFONT>(font_.get()));
+        PaintCaptionBand(painted.dc(), band, c.active, icon, kText, static_cast<HFONT>(font_.get()), SystemDpi());
 
         Canvas reference(bandWidth + 10, 30, kSentinel);
-        PaintCaptionBand(reference.dc(), band, c.active, icon, L"", static_cast<HFONT>(font_.get()));
+        PaintCaptionBand(reference.dc(), band, c.active, icon, L"", static_cast<HFONT>(font_.get()), SystemDpi());
         {
             const SelectedObject selected(reference.dc(), font_.get());
             ::SetBkMode(reference.dc(), TRANSPARENT);
@@ -176,7 +179,7 @@ TEST_F(CaptionBandTest, TextIsShortenedWithEllipsisWhenItDoesNotFit) {
 
         // And the text is really there: without it the band looks different.
         Canvas textless(bandWidth + 10, 30, kSentinel);
-        PaintCaptionBand(textless.dc(), band, c.active, icon, L"", static_cast<HFONT>(font_.get()));
+        PaintCaptionBand(textless.dc(), band, c.active, icon, L"", static_cast<HFONT>(font_.get()), SystemDpi());
         EXPECT_GT(DifferingPixels(painted, textless), 0);
     }
 }
@@ -218,9 +221,9 @@ TEST_F(CaptionBandTest, TitleTextReadsOnTheBandUnderEachColourScheme) {
                                           {COLOR_INACTIVECAPTION, c.inactiveCaption},
                                           {COLOR_INACTIVECAPTIONTEXT, c.inactiveCaptionText}};
         Canvas painted(band.right, band.bottom, kSentinel);
-        PaintCaptionBand(painted.dc(), band, c.active, icon_, kText, static_cast<HFONT>(font.get()));
+        PaintCaptionBand(painted.dc(), band, c.active, icon_, kText, static_cast<HFONT>(font.get()), SystemDpi());
         Canvas textless(band.right, band.bottom, kSentinel);
-        PaintCaptionBand(textless.dc(), band, c.active, icon_, L"", static_cast<HFONT>(font.get()));
+        PaintCaptionBand(textless.dc(), band, c.active, icon_, L"", static_cast<HFONT>(font.get()), SystemDpi());
 
         int textPixels = 0, wrongColour = 0, faint = 0;
         for (int y = 0; y < band.bottom; ++y) {

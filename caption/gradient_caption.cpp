@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "common/dpi.h"
+
 namespace tolvane {
 namespace {
 
@@ -27,7 +29,7 @@ GradientCaption::~GradientCaption() { Detach(); }
 void GradientCaption::Attach(HWND window, std::wstring text) {
     Detach();
     text_ = std::move(text);
-    LoadCaptionFont();
+    font_.reset(CreateCaptionFont(FrameDpi(window)));
     active_ = ::GetActiveWindow() == window;
     if (!hook_.Install(window, HookProc, this)) return;
     window_ = window;
@@ -88,6 +90,10 @@ void GradientCaption::AfterDefault(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == SPI_SETNONCLIENTMETRICS) LoadCaptionFont();
         PaintBand();
         break;
+    case WM_DPICHANGED:  // the window has taken its new size: the frame is drawn anew
+        LoadCaptionFont();
+        PaintBand();
+        break;
     case WM_DWMCOMPOSITIONCHANGED:
     case WM_THEMECHANGED:
         SetCompositedFrame(window_, false);
@@ -113,18 +119,19 @@ void GradientCaption::PaintBandOn(HDC target) const {
     if (width <= 0 || height <= 0) return;
     const HICON icon = SmallIconOf(window_);
     const auto font = static_cast<HFONT>(font_.get());
+    const UINT dpi = FrameDpi(window_);
 
     const MemoryDc memory(::CreateCompatibleDC(target));
     const GdiObject bitmap(::CreateCompatibleBitmap(target, width, height));
     if (!memory || !bitmap) {
-        PaintCaptionBand(target, band, active_, icon, text_, font);
+        PaintCaptionBand(target, band, active_, icon, text_, font, dpi);
         return;
     }
     const SelectedObject selected(memory.get(), bitmap.get());
-    PaintCaptionBand(memory.get(), RECT{0, 0, width, height}, active_, icon, text_, font);
+    PaintCaptionBand(memory.get(), RECT{0, 0, width, height}, active_, icon, text_, font, dpi);
     ::BitBlt(target, band.left, band.top, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
-void GradientCaption::LoadCaptionFont() { font_.reset(CreateCaptionFont()); }
+void GradientCaption::LoadCaptionFont() { font_.reset(CreateCaptionFont(FrameDpi(window_))); }
 
 }  // namespace tolvane

@@ -44,27 +44,29 @@ private:
 
 // The painting itself, testable on a memory DC: a 64-step gradient from the window-text
 // colour to the active-caption colour (active) or the inactive-caption colour, the small
-// icon at the left (when there is one), then text, shortened with "..." when it does not fit.
+// icon at the left (when there is one) in the small icon size at dpi (the DPI the frame is
+// drawn at), then text, shortened with "..." when it does not fit.
 // The text is in the (inactive) caption-text colour; on the active band, in the opposite
 // of the caption-text colour where that reads better on the band under the text (see
 // ReadableTextColour).
-void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font);
+void PaintCaptionBand(HDC dc, const RECT& band, bool active, HICON smallIcon, const std::wstring& text, HFONT font,
+                      UINT dpi);
 
 // The colours of the gradient steps from "from" to "to" across the band that cover any of
 // the columns left to right (exclusive), left to right.
 std::vector<COLORREF> GradientColoursUnder(const RECT& band, COLORREF from, COLORREF to, int left, int right);
 
 // Where PaintCaptionBand puts the text within the band, with or without an icon before it.
-RECT CaptionTextRect(const RECT& band, bool withIcon);
+RECT CaptionTextRect(const RECT& band, bool withIcon, UINT dpi);
 
 // The band of the window's title bar that PaintCaptionBand covers, in window coordinates
 // (origin at the window's top-left corner, as for GetWindowDC): inside the frame, one
-// caption high less the separator line, ending before the caption buttons. Empty when the
-// window has no title bar.
+// caption high less the separator line, ending before the caption buttons, as the system
+// draws them at the window's frame DPI (FrameDpi). Empty when the window has no title bar.
 RECT CaptionBandRect(HWND window);
 
-// The caption font of the system's non-client metrics.
-HFONT CreateCaptionFont();
+// The caption font of the system's non-client metrics at dpi.
+HFONT CreateCaptionFont(UINT dpi);
 
 // The small icon shown in the window's title bar, or nullptr. Not owned by the caller.
 HICON SmallIconOf(HWND window);

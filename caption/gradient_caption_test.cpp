@@ -5,6 +5,7 @@
 #include "caption/gradient_caption.h"
 #include "common/window_text.h"
 #include "tests/support/canvas.h"
+#include "common/dpi.h"
 #include "common/handles.h"
 #include "tests/support/test_support.h"
 
@@ -71,9 +72,9 @@ void CaptureBand(HWND window, const Canvas& into) {
 // The oracle: our own painter on a band of the same size.
 int DifferenceFromPainted(HWND window, const Canvas& captured, bool active, const std::wstring& text) {
     Canvas expected(captured.width(), captured.height(), kSentinel);
-    const GdiObject font(CreateCaptionFont());
+    const GdiObject font(CreateCaptionFont(FrameDpi(window)));
     PaintCaptionBand(expected.dc(), RECT{0, 0, captured.width(), captured.height()}, active, SmallIconOf(window), text,
-                     static_cast<HFONT>(font.get()));
+                     static_cast<HFONT>(font.get()), FrameDpi(window));
     return DifferingPixels(captured, expected);
 }
 

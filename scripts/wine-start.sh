@@ -1,12 +1,13 @@
 # Sourced, after wine-env.sh (which names WINEPREFIX and TOLVANE_WINE): the one way the
 # scripts and tests bring Wine up, and down.
 #
-#   wine_start [--own-display] [--prefix-made] [--wine WINE] [--desktop PROGRAM] [--complete]
+#   wine_start [--own-display [--screen WxH]] [--prefix-made] [--wine WINE] [--desktop PROGRAM]
+#              [--complete]
 #
 # In order, each step bounded and named when it fails:
 #  - a private Xvfb (scripts/xvfb.sh): with --own-display always, for a test that looks at
-#    which window is in front, which no other test's windows may change; otherwise only when
-#    there is no display;
+#    which window is in front, which no other test's windows may change (of the screen size
+#    given, 1280x1024 by default); otherwise only when there is no display;
 #  - the prefix, made once by scripts/wine-prefix.sh (--prefix-made: the caller made it);
 #  - one persistent wineserver, and Wine's services started by wineboot run by WINE
 #    (default TOLVANE_WINE). --complete instead brings a new prefix up to date to the end,
@@ -27,10 +28,11 @@ wine_stop() {
 }
 
 wine_start() {
-  local own_display= make_prefix=1 wine=$TOLVANE_WINE desktop= complete=
+  local own_display= screen= make_prefix=1 wine=$TOLVANE_WINE desktop= complete=
   while [ $# -gt 0 ]; do
     case $1 in
       --own-display) own_display=1 ;;
+      --screen) screen=$2; shift ;;
       --prefix-made) make_prefix= ;;
       --wine) wine=$2; shift ;;
       --desktop) desktop=$2; shift ;;
@@ -43,7 +45,7 @@ wine_start() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   [ -z "$own_display" ] || unset DISPLAY
-  [ -n "${DISPLAY:-}" ] || start_private_xvfb || return 1
+  [ -n "${DISPLAY:-}" ] || start_private_xvfb $screen || return 1
   if [ -n "$make_prefix" ]; then
     bash "$wine_start_here/wine-prefix.sh" "$tolvane_build_dir" "${WINEPREFIX##*/}" || return 1
   fi

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/handles.h"
+#include "common/dpi.h"
 #include "settings/placement_text.h"
 #include "settings/registry_text.h"
 
@@ -82,14 +82,7 @@ bool IsProperRect(const FourInts& r) { return r[2] > r[0] && r[3] > r[1]; }
 
 }  // namespace
 
-ScreenFacts CurrentScreen() {
-    ScreenFacts screen;
-    screen.width = ::GetSystemMetrics(SM_CXSCREEN);
-    screen.height = ::GetSystemMetrics(SM_CYSCREEN);
-    const WindowDc dc(nullptr, ::GetDC(nullptr));
-    if (dc) screen.pixelsPerInch = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
-    return screen;
-}
+ScreenFacts CurrentScreen() { return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
 
 void WritePlacement(HKEY key, HWND window, const ScreenFacts& screen) {
     WINDOWPLACEMENT placement{};
@@ -98,7 +91,7 @@ void WritePlacement(HKEY key, HWND window, const ScreenFacts& screen) {
     const RECT& normal = placement.rcNormalPosition;
     WriteNumber(key, kFlags, static_cast<int>(placement.flags));
     WriteNumber(key, kShowCmd, static_cast<int>(placement.showCmd));
-    WriteNumber(key, kPixelsPerInch, screen.pixelsPerInch);
+    WriteNumber(key, kPixelsPerInch, static_cast<int>(WindowDpi(window)));
     WritePositions(key, kNormPos, {normal.left, normal.top, normal.right, normal.bottom}, screen);
     WritePositions(key, kMinMaxPos,
                    {placement.ptMinPosition.x, placement.ptMinPosition.y, placement.ptMaxPosition.x,
@@ -107,7 +100,9 @@ void WritePlacement(HKEY key, HWND window, const ScreenFacts& screen) {
 }
 
 // SetWindowPlacement keeps a window within reach: a normal rectangle from a screen that is
-// gone is moved onto a monitor by the system.
+// gone is moved onto a monitor by the system. A window moved so onto a monitor of another
+// DPI takes the size the system suggests for that DPI (WM_DPICHANGED) instead of the one
+// asked for; placed once more, now at that monitor's DPI, it takes the stored one.
 void ApplyStoredPlacement(HKEY key, HWND window, const ScreenFacts& screen) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
@@ -122,15 +117,18 @@ void ApplyStoredPlacement(HKEY key, HWND window, const ScreenFacts& screen) {
     }
 
     const std::optional<int> storedPpi = ReadNumber(key, kPixelsPerInch);
-    if (storedPpi && *storedPpi == screen.pixelsPerInch) {
+    if (storedPpi) {
         const auto normal = ReadPositions(key, kNormPos, screen);
-        if (normal && IsProperRect(*normal))
-            placement.rcNormalPosition = {(*normal)[0], (*normal)[1], (*normal)[2], (*normal)[3]};
+        const RECT stored = normal ? RECT{(*normal)[0], (*normal)[1], (*normal)[2], (*normal)[3]} : RECT{};
+        if (normal && IsProperRect(*normal) && *storedPpi == static_cast<int>(DpiAt(stored)))
+            placement.rcNormalPosition = stored;
     }
 
     const StoredState state = ReadState(key);
     placement.showCmd = ShowCommandFor(state, window, placement.showCmd);
+    const UINT dpiBefore = WindowDpi(window);
     ::SetWindowPlacement(window, &placement);
+    if (WindowDpi(window) != dpiBefore) ::SetWindowPlacement(window, &placement);
     if (state == StoredState::Minimized) ::ShowWindow(window, SW_MINIMIZE);
 }
 

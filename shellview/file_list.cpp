@@ -67,6 +67,10 @@ void FileList::Create(HWND parent, int controlId, const RECT& bounds) {
     if (folder_) ReadFolder();
 }
 
+void FileList::SetDpi(UINT dpi) {
+    if (hwnd_) ListView_SetImageList(hwnd_, SystemImagesForDpi(dpi), LVSIL_SMALL);
+}
+
 std::wstring FileList::Folder() const { return folderPath_; }
 
 const std::vector<std::wstring>* FileList::SubfoldersRead(const std::wstring& path) const {

@@ -35,6 +35,8 @@ public:
     // Makes the list-view child at bounds (the parent's client coordinates).
     void Create(HWND parent, int controlId, const RECT& bounds);
     HWND hwnd() const { return hwnd_; }
+    // Icons of the size they have at dpi (96 until told).
+    void SetDpi(UINT dpi);
     // The file-system path of the folder shown; "" when none or virtual.
     std::wstring Folder() const;
     // The subfolder names (sorted) met while path was last read, when it is the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dpi.h"
 #include "shellview/busy_scope.h"
 #include "shellview/file_list.h"
 #include "shellview/folder_tree_record.h"
@@ -19,7 +20,7 @@ namespace {
 // The tree-view control keeps timers of its own at small ids.
 constexpr UINT_PTR kReadDelayTimer = 0x5456;
 constexpr UINT kReadDelayMs = 500;
-constexpr int kIndent = 19;
+constexpr int kIndent = 19;  // at 96 DPI
 
 UINT FolderChangedMessage() {
     static const UINT message = ::RegisterWindowMessageW(L"Tolvane.ShellView.FolderChanged");
@@ -63,6 +64,14 @@ void FolderTree::Create(HWND parent, int controlId, const RECT& bounds) {
         pendingDirectory_.reset();
         SetDirectory(path);
     }
+}
+
+void FolderTree::SetDpi(UINT dpi) {
+    if (!hwnd_) return;
+    // In this order: a new image list gives the tree an indent of its own (Wine: its icons'
+    // width, at least).
+    TreeView_SetImageList(hwnd_, SystemImagesForDpi(dpi), TVSIL_NORMAL);
+    TreeView_SetIndent(hwnd_, ScaleToDpi(kIndent, dpi));
 }
 
 void FolderTree::LinkList(FileList* list) {

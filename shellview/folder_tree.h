@@ -40,6 +40,8 @@ public:
     void Create(HWND parent, int controlId, const RECT& bounds);
     HWND hwnd() const { return hwnd_; }
     void LinkList(FileList* list);
+    // Indents and icons as they are at dpi (96 until told).
+    void SetDpi(UINT dpi);
 
     // The selected item's file-system path; "" when nothing is selected, the item is
     // virtual, or there is no window.

@@ -1,11 +1,14 @@
 #include "shellview/shell_items.h"
 
+#include <commoncontrols.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
+#include "common/dpi.h"
 #include "common/paths.h"
 
 namespace tolvane::shellview {
@@ -117,6 +120,28 @@ HIMAGELIST SystemSmallImages() {
     auto desktop = DesktopPidl();
     return reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(desktop.get()), 0, &info,
                                                          sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+HIMAGELIST SystemImagesForDpi(UINT dpi) {
+    const int wanted = SystemMetricForDpi(SM_CXSMICON, dpi);
+    HIMAGELIST best = nullptr;
+    int bestSize = 0;
+    for (const int kind : {SHIL_SMALL, SHIL_LARGE, SHIL_EXTRALARGE}) {
+        // The shell keeps its lists as long as the process runs; the reference taken here
+        // is given back at once.
+        ComPtr<IImageList> list;
+        if (FAILED(::SHGetImageList(kind, __uuidof(IImageList), reinterpret_cast<void**>(list.put()))))
+            continue;
+        const auto images = reinterpret_cast<HIMAGELIST>(list.get());
+        int size = 0, height = 0;
+        if (!ImageList_GetIconSize(images, &size, &height)) continue;
+        const bool fits = size <= wanted, bestFits = best && bestSize <= wanted;
+        if (!best || (fits && (!bestFits || size > bestSize)) || (!fits && !bestFits && size < bestSize)) {
+            best = images;
+            bestSize = size;
+        }
+    }
+    return best ? best : SystemSmallImages();
 }
 
 bool FolderExists(const std::wstring& path) {

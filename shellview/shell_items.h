@@ -43,6 +43,12 @@ std::wstring DisplayName(IShellFolder* folder, LPCITEMIDLIST child, SHGDNF flags
 int SmallIconIndex(LPCITEMIDLIST absolute, bool open);
 // The system's image list of small icons; shared, never to be destroyed.
 HIMAGELIST SystemSmallImages();
+// The shell's image list of the small icon size at dpi, or else of the largest size below
+// it (of the smallest, when all are larger), so that an icon never overflows its row. The
+// small one is sized for the system's DPI; a window on a monitor of another DPI takes
+// another. The lists share their indexes (SmallIconIndex serves any). Shared, never to be
+// destroyed.
+HIMAGELIST SystemImagesForDpi(UINT dpi);
 
 bool FolderExists(const std::wstring& path);
 // What a file-system folder holds, read straight from the file system (no shell folder

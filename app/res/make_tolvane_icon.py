@@ -7,7 +7,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from icon_art import Layer, polygon, rounded_rect, union, vertical_gradient, write_ico  # noqa: E402
 
-SIZES = (16, 24, 32, 48, 64, 256)
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)  # 20 and 40: the small and large icons at 125 %
 FOLDER_EDGE = (120, 84, 20)
 
 LAYERS = [

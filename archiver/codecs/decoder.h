@@ -34,13 +34,7 @@ struct DecodeStep {
     bool finished = false;  // the stream ended: nothing more will come out
 };
 
-// Each worker thread keeps decoders of its own, made at about the same moment as the other
-// threads' and so often beside them in the heap; a decoder writes its state at every byte
-// or symbol. Aligned to a cache line and a whole number of lines long, one never shares a
-// line with another thread's (sharing one made PPMd spend half as much again).
-inline constexpr size_t kCacheLine = 64;
-
-class alignas(kCacheLine) Decoder {
+class Decoder {
 public:
     virtual ~Decoder() = default;
     // Readies the decoder for one entry. Throws UnpackError when it refuses the entry (say,
@@ -51,6 +45,15 @@ public:
     // that ends before the stream does (inputEnds, all input taken, no output room unused).
     // A step that takes nothing and gives nothing asks for more input (the stall rule).
     virtual DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) = 0;
+
+private:
+    // Each worker thread keeps decoders of its own, made at about the same moment as the
+    // other threads' and so often right after one of them in the heap, and a decoder writes
+    // its state at every byte or symbol. A cache line of nothing before a decoder's state
+    // keeps it off the line that ends the block before it (sharing one made PPMd spend half
+    // as much CPU again). Padding, not alignas: an over-aligned new calls msvcrt's
+    // _aligned_malloc, which Windows 7's msvcrt.dll does not export.
+    [[maybe_unused]] char apart_[64] = {};
 };
 
 // The stall rule, which every caller of Decode keeps (decode_loop.h is the one that does):

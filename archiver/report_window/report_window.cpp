@@ -3,11 +3,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "archiver/report_window/channel.h"
 #include "archiver/report_window/report_log.h"
 #include "archiver/report_window/window_actions.h"
 #include "common/com.h"
+#include "common/dpi.h"
 
 namespace tolvane::archiver::report_window {
 namespace {
@@ -39,9 +42,12 @@ constexpr ColumnLayout kColumns[] = {
     {L"Time", 120}, {L"Input", 230}, {L"Message", 200}, {L"Target folder", 170}, {L"What went wrong", 420},
 };
 
+// Sizes at 96 DPI, in pixels.
 constexpr int kMargin = 8;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonWidth = 130;
+constexpr int kWidth = 900;
+constexpr int kHeight = 380;
 
 // One line of the list: the problems joined; the detail pane below has them one a line.
 std::wstring ProblemsInOneLine(const InputReport& report) {
@@ -55,11 +61,17 @@ std::wstring ProblemsInOneLine(const InputReport& report) {
     return line;
 }
 
-HFONT MessageFont() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+HFONT MessageFont(UINT dpi) {
+    NONCLIENTMETRICSW metrics;
+    if (!NonClientMetricsForDpi(metrics, dpi)) return nullptr;
     return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+// The archiver's icon (resource 1) in the size of the metric at dpi; the caller owns it.
+HICON ArchiverIcon(int metric, UINT dpi) {
+    const int size = SystemMetricForDpi(metric, dpi);
+    return static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
 }
 
 void SetItemText(HWND list, int item, int column, const std::wstring& text) {
@@ -86,14 +98,26 @@ ReportWindow::ReportWindow(bool endLoopOnClose)
     ::RegisterClassExW(&windowClass);
 
     // Low on the screen, at its right: where it covers least of the window the user works in.
+    // Sized for the DPI of the monitor there; should the window come out at another DPI, it
+    // is sized again for that one.
     RECT work{0, 0, 1024, 768};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = std::min<int>(900, work.right - work.left);
-    const int height = std::min<int>(380, work.bottom - work.top);
+    const auto place = [&work](UINT dpi) {
+        const int width = std::min<int>(ScaleToDpi(kWidth, dpi), work.right - work.left);
+        const int height = std::min<int>(ScaleToDpi(kHeight, dpi), work.bottom - work.top);
+        return RECT{work.right - width, work.bottom - height, work.right, work.bottom};
+    };
+    const UINT dpi = DpiAt(work);
+    const RECT first = place(dpi);
     window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, className_.c_str(), L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                work.right - width, work.bottom - height, width, height, nullptr, nullptr,
-                                windowClass.hInstance, this);
+                                first.left, first.top, first.right - first.left, first.bottom - first.top, nullptr,
+                                nullptr, windowClass.hInstance, this);
     if (!window_) return;
+    if (dpi_ != dpi) {
+        const RECT own = place(dpi_);
+        ::SetWindowPos(window_, nullptr, own.left, own.top, own.right - own.left, own.bottom - own.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     UpdateTitle();
     // Never activated: the user goes on with the window they work in.
     ::ShowWindow(window_, SW_SHOWNOACTIVATE);
@@ -102,6 +126,8 @@ ReportWindow::ReportWindow(bool endLoopOnClose)
 ReportWindow::~ReportWindow() {
     if (window_) ::DestroyWindow(window_);
     if (font_) ::DeleteObject(font_);
+    if (bigIcon_) ::DestroyIcon(bigIcon_);
+    if (smallIcon_) ::DestroyIcon(smallIcon_);
     ::UnregisterClassW(className_.c_str(), ::GetModuleHandleW(nullptr));
 }
 
@@ -110,6 +136,7 @@ LRESULT CALLBACK ReportWindow::Procedure(HWND window, UINT message, WPARAM wpara
         auto* self = static_cast<ReportWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         self->window_ = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        ScaleFrameWithDpi(window);
     }
     auto* self = reinterpret_cast<ReportWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     return self ? self->Handle(message, wparam, lparam) : ::DefWindowProcW(window, message, wparam, lparam);
@@ -119,6 +146,7 @@ LRESULT ReportWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE: return OnCreate(), 0;
     case WM_SIZE: return OnSize(LOWORD(lparam), HIWORD(lparam)), 0;
+    case WM_DPICHANGED: return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam)), 0;
     case WM_COPYDATA: return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
     case WM_COMMAND: return OnCommand(LOWORD(wparam)), 0;
     case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
@@ -129,16 +157,16 @@ LRESULT ReportWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void ReportWindow::OnCreate() {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    font_ = MessageFont();
-    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 0, 0, window_,
-                              reinterpret_cast<HMENU>(kListId), instance, nullptr);
+    dpi_ = WindowDpi(window_);
+    SetIconsForDpi();
+    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                              0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kListId), instance, nullptr);
     ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = const_cast<wchar_t*>(kColumns[i].title);
-        column.cx = kColumns[i].width;
+        column.cx = ScaleToDpi(kColumns[i].width, dpi_);
         ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
     details_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
@@ -148,26 +176,69 @@ void ReportWindow::OnCreate() {
     // A report with thousands of problems is longer than an edit control's default limit.
     ::SendMessageW(details_, EM_SETLIMITTEXT, 0, 0);
     for (const ButtonLayout& button : kButtons)
-        buttons_.push_back(
-            ::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                              window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance, nullptr));
-    ::SendMessageW(details_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    for (HWND button : buttons_) ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        buttons_.push_back(::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+                                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance,
+                                             nullptr));
+    SetFontForDpi();
     ShowDetails();
 }
 
 void ReportWindow::OnSize(int width, int height) {
-    const int buttonsTop = height - kMargin - kButtonHeight;
-    const int listAndDetails = std::max(0, buttonsTop - 3 * kMargin);
+    const int margin = ScaleToDpi(kMargin, dpi_);
+    const int buttonWidth = ScaleToDpi(kButtonWidth, dpi_);
+    const int buttonHeight = ScaleToDpi(kButtonHeight, dpi_);
+    const int buttonsTop = height - margin - buttonHeight;
+    const int listAndDetails = std::max(0, buttonsTop - 3 * margin);
     const int listHeight = listAndDetails * 3 / 5;
-    ::MoveWindow(list_, kMargin, kMargin, std::max(0, width - 2 * kMargin), listHeight, TRUE);
-    ::MoveWindow(details_, kMargin, 2 * kMargin + listHeight, std::max(0, width - 2 * kMargin),
+    ::MoveWindow(list_, margin, margin, std::max(0, width - 2 * margin), listHeight, TRUE);
+    ::MoveWindow(details_, margin, 2 * margin + listHeight, std::max(0, width - 2 * margin),
                  listAndDetails - listHeight, TRUE);
-    int left = kMargin;
+    int left = margin;
     for (HWND button : buttons_) {
-        ::MoveWindow(button, left, buttonsTop, kButtonWidth, kButtonHeight, TRUE);
-        left += kButtonWidth + kMargin;
+        ::MoveWindow(button, left, buttonsTop, buttonWidth, buttonHeight, TRUE);
+        left += buttonWidth + margin;
     }
+}
+
+// Dragged onto a monitor of another DPI, or its monitor's DPI changed: font, icons, columns
+// (as the user left them, in proportion) and places at the new DPI, in the rectangle the
+// system suggests.
+void ReportWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    const UINT old = std::exchange(dpi_, dpi);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        const int width = static_cast<int>(::SendMessageW(list_, LVM_GETCOLUMNWIDTH, i, 0));
+        ::SendMessageW(list_, LVM_SETCOLUMNWIDTH, i, ::MulDiv(width, static_cast<int>(dpi), static_cast<int>(old)));
+    }
+    SetFontForDpi();
+    SetIconsForDpi();
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    OnSize(client.right, client.bottom);  // the size may be the same, the places at it are not
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The system's message font at the window's DPI, for the list, the details and the buttons.
+void ReportWindow::SetFontForDpi() {
+    const HFONT font = MessageFont(dpi_);
+    for (HWND control : buttons_) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (HWND control : {list_, details_}) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // No control holds the old font any more.
+    if (font_) ::DeleteObject(font_);
+    font_ = font;
+}
+
+// The window's own icons (title bar, taskbar, Alt+Tab) at its DPI.
+void ReportWindow::SetIconsForDpi() {
+    const HICON big = ArchiverIcon(SM_CXICON, dpi_);
+    const HICON small = ArchiverIcon(SM_CXSMICON, dpi_);
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    if (bigIcon_) ::DestroyIcon(bigIcon_);
+    if (smallIcon_) ::DestroyIcon(smallIcon_);
+    bigIcon_ = big;
+    smallIcon_ = small;
 }
 
 LRESULT ReportWindow::OnCopyData(const COPYDATASTRUCT& data) {

@@ -11,6 +11,7 @@
 
 #include "archiver/report_window/input_report.h"
 #include "archiver/report_window/report_parts.h"
+#include "common/dpi.h"
 
 namespace tolvane::archiver::report_window {
 
@@ -32,6 +33,9 @@ private:
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
     void OnCreate();
     void OnSize(int width, int height);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void SetFontForDpi();
+    void SetIconsForDpi();
     LRESULT OnCopyData(const COPYDATASTRUCT& data);
     void OnCommand(int id);
     LRESULT OnNotify(const NMHDR& header);
@@ -53,6 +57,8 @@ private:
     HWND details_ = nullptr;
     std::vector<HWND> buttons_;
     HFONT font_ = nullptr;
+    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
+    UINT dpi_ = kDesignDpi;  // that of the window's monitor, as the system last told it
     bool endLoopOnClose_ = false;
     PartCollector collector_;
     std::vector<InputReport> rows_;

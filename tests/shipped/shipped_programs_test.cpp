@@ -181,7 +181,9 @@ TEST_P(ShippedProgramTest, ItsIconHasTheUsualSizesInFullColour) {
         EXPECT_EQ(IconWidth(image.get()), size);
         sizes.insert(size);
     }
-    for (int wanted : {16, 32, 48, 256}) EXPECT_TRUE(sizes.count(wanted)) << wanted << " x " << wanted << " missing";
+    // The small and large icons at 100, 125, 150 and 200 %, and Explorer's largest view.
+    for (int wanted : {16, 20, 24, 32, 40, 48, 64, 256})
+        EXPECT_TRUE(sizes.count(wanted)) << wanted << " x " << wanted << " missing";
 }
 
 TEST_P(ShippedProgramTest, ManifestDeclaresTheSupportedWindowsVersions) {
@@ -209,6 +211,31 @@ TEST_P(ShippedProgramTest, ManifestDeclaresTheSupportedWindowsVersions) {
         << "the assembly's version is the file's";
     EXPECT_EQ(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") != std::string::npos,
               program.commonControls6);
+}
+
+// Without these the system takes the program for one that knows nothing of DPI and stretches
+// its windows as bitmaps, blurred, on any screen above 96 DPI. Each element in its own
+// namespace: an element in another is ignored without a word.
+TEST_P(ShippedProgramTest, ManifestDeclaresPerMonitorDpiAwareness) {
+    const ResourceModule module = OpenResources(ShippedPath(GetParam().file));
+    ASSERT_TRUE(module);
+    const std::string manifest = ResourceBytes(module.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+    const struct {
+        const char* reader;
+        const char* element;
+    } settings[] = {
+        {"Windows 7 to 8.1 (system awareness before 8.1)",
+         "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"},
+        {"Windows 10 (version 2 from 1703, the first version before)",
+         "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+         "PerMonitor</dpiAwareness>"},
+    };
+    const size_t windowsSettings = manifest.find("<windowsSettings>");
+    ASSERT_NE(windowsSettings, std::string::npos);
+    EXPECT_NE(manifest.rfind("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">", windowsSettings),
+              std::string::npos);
+    for (const auto& setting : settings)
+        EXPECT_GT(manifest.find(setting.element), windowsSettings) << setting.reader;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dist, ShippedProgramTest, ::testing::ValuesIn(kPrograms),
