@@ -38,4 +38,5 @@ foreach(shard 0 1)
     ENVIRONMENT "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
 endforeach()
 
+add_subdirectory(archiver/encodings)
 add_subdirectory(archiver/fuzz)
