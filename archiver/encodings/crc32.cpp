@@ -68,7 +68,9 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
 // Four 128-bit lanes folded 64 bytes at a time, then into one lane, 16 bytes at a time,
 // then reduced to 32 bits (Barrett). Takes n >= 64, a multiple of 16; on the inverted
 // register.
-__attribute__((target("pclmul,sse4.1"))) uint32_t FoldingRaw(uint32_t crc, const uint8_t* p, size_t n) {
+// With lanesOnly, p holds four lanes already folded (the wide kernel's), which are
+// only joined and reduced.
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldingRaw(uint32_t crc, const uint8_t* p, size_t n, bool lanesOnly) {
     alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
     alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
     alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
@@ -78,7 +80,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldingRaw(uint32_t crc, const
     p += 64;
     n -= 64;
     __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
-    for (; n >= 64; n -= 64, p += 64) {
+    for (; n >= 64 && !lanesOnly; n -= 64, p += 64) {
         x1 = Fold(x1, k, Load(p));
         x2 = Fold(x2, k, Load(p + 16));
         x3 = Fold(x3, k, Load(p + 32));
@@ -100,10 +102,78 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldingRaw(uint32_t crc, const
     return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
 }
 
+// x^n mod P bit-reflected and shifted left once, as the folding constants are given: a
+// lane of 64 bits times x^(D + 32) and its other half times x^(D - 32) move 128 bits D
+// bits on.
+constexpr uint64_t FoldConstant(unsigned n) {
+    uint64_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r >> 32) r ^= 0x104C11DB7ull;
+    }
+    uint64_t reflected = 0;
+    for (int bit = 0; bit < 32; ++bit)
+        if (r & (uint64_t{1} << bit)) reflected |= uint64_t{1} << (31 - bit);
+    return reflected << 1;
+}
+static_assert(FoldConstant(4 * 128 + 32) == 0x0154442bd4 && FoldConstant(128 - 32) == 0x00ccaa009e);
+
+// Four 512-bit lanes, 256 bytes a step, folded into one, then into the 128-bit tail above
+// (as its four lanes). Takes n >= 256, a multiple of 64; on the inverted register.
+__attribute__((target("vpclmulqdq,avx512f,avx512vl,pclmul,sse4.1"))) inline __m512i Fold512(__m512i x, __m512i k,
+                                                                                              __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                     0x96);
+}
+
+__attribute__((target("vpclmulqdq,avx512f,avx512vl,pclmul,sse4.1"))) uint32_t WideFoldingRaw(uint32_t crc,
+                                                                                              const uint8_t* p,
+                                                                                              size_t n) {
+    constexpr long long k2048a = static_cast<long long>(FoldConstant(2048 + 32));
+    constexpr long long k2048b = static_cast<long long>(FoldConstant(2048 - 32));
+    constexpr long long k512a = static_cast<long long>(FoldConstant(512 + 32));
+    constexpr long long k512b = static_cast<long long>(FoldConstant(512 - 32));
+    const __m512i by2048 = _mm512_set4_epi64(k2048b, k2048a, k2048b, k2048a);
+    const __m512i by512 = _mm512_set4_epi64(k512b, k512a, k512b, k512a);
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128), z3 = _mm512_loadu_si512(p + 192);
+    p += 256;
+    n -= 256;
+    for (; n >= 256; n -= 256, p += 256) {
+        z0 = Fold512(z0, by2048, _mm512_loadu_si512(p));
+        z1 = Fold512(z1, by2048, _mm512_loadu_si512(p + 64));
+        z2 = Fold512(z2, by2048, _mm512_loadu_si512(p + 128));
+        z3 = Fold512(z3, by2048, _mm512_loadu_si512(p + 192));
+    }
+    z0 = Fold512(z0, by512, z1);
+    z0 = Fold512(z0, by512, z2);
+    z0 = Fold512(z0, by512, z3);
+    for (; n >= 64; n -= 64, p += 64) z0 = Fold512(z0, by512, _mm512_loadu_si512(p));
+    // The four 128-bit lanes, the first the earliest, are the 64 bytes the tail begins with.
+    alignas(64) uint8_t lanes[64];
+    _mm512_store_si512(lanes, z0);
+    return FoldingRaw(0, lanes, 64, true);
+}
+
+bool HasWideFolding() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return HasPclmul() && BestSimd() == SimdLevel::Avx512 && __builtin_cpu_supports("vpclmulqdq");
+    }();
+    return has;
+}
+
 uint32_t FoldingCrc(uint32_t c, const uint8_t* p, size_t n) {
     if (n < 64) return TablesRaw(c, p, n);
+    if (n >= 512 && HasWideFolding()) {
+        const size_t folded = n & ~size_t{63};
+        c = WideFoldingRaw(c, p, folded);
+        p += folded;
+        n -= folded;
+        return TablesRaw(c, p, n);
+    }
     const size_t folded = n & ~size_t{15};
-    c = FoldingRaw(c, p, folded);
+    c = FoldingRaw(c, p, folded, false);
     return TablesRaw(c, p + folded, n - folded);
 }
 #endif

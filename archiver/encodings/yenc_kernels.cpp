@@ -110,27 +110,40 @@ constexpr std::array<uint64_t, 256> MakeCompactTable() {
 constexpr std::array<uint64_t, 256> kCompact = MakeCompactTable();
 constexpr uint64_t kEight = 0x0808080808080808ull;
 
-// The careful path's other checks, ahead of a block, as the kernels share them.
 bool Ahead(const Run& run) { return static_cast<size_t>(run.end - run.in) >= kBlockAhead; }
+
+// The processor's own prefetcher falls behind this loop on the parts of a large post (the
+// kernel ran at 8 GB/s from memory, 14 with this); a prefetch past the input's end is a
+// hint that never faults.
+constexpr size_t kPrefetchAhead = 8192;
+
+__attribute__((target("sse2"))) inline void PrefetchAhead(const uint8_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead, _MM_HINT_T0);
+}
 
 // SSE2 has no byte shuffle: the values are decoded a vector at a time and the kept runs
 // between dropped bytes copied down, a vector at a time (over-copying within the slack).
-__attribute__((target("sse2"))) void KernelSse2(Run& run) {
-    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+__attribute__((target("sse2"))) void KernelSse2(Run& caller) {
+    // A copy in registers: the output stores could otherwise alias the caller's fields.
+    Run run = caller;
+    Carry carry = CarryOf(run.state);
+    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), y = _mm_set1_epi8('y');
     const __m128i dot = _mm_set1_epi8('.'), bias = _mm_set1_epi8(42);
     alignas(16) uint8_t values[kBlock + 16];
     while (Ahead(run)) {
+        PrefetchAhead(run.in);
         __m128i v[4];
-        uint64_t eq = 0, ends = 0, dots = 0;
+        uint64_t eq = 0, ends = 0, dots = 0, ys = 0;
         for (int k = 0; k < 4; ++k) {
             v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.in + 16 * k));
             eq |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], equals)))) << (16 * k);
+            ys |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], y)))) << (16 * k);
             ends |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v[k], cr), _mm_cmpeq_epi8(v[k], lf)))))
                     << (16 * k);
             if (run.undoDotStuffing) dots |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], dot)))) << (16 * k);
         }
-        const BlockPlan plan = Plan(eq, ends, dots, run.state);
-        if (plan.careful) return;
+        BlockPlan plan;
+        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_sub_epi8(v[k], bias);
             if (plan.escaped) {
@@ -159,8 +172,9 @@ __attribute__((target("sse2"))) void KernelSse2(Run& run) {
         run.out = out;
         run.in += kBlock;
         run.escapedLineEnds += plan.escapedLineEnds;
-        run.state = plan.next;
     }
+    run.state = StateOf(carry);
+    caller = run;
 }
 
 // Sixteen bytes' values, the kept ones moved to the front of each half by the shuffle
@@ -182,21 +196,26 @@ __attribute__((target("ssse3,popcnt"))) inline __m128i Spread16(unsigned bits) {
     return _mm_cmpeq_epi8(_mm_and_si128(copies, select), select);
 }
 
-__attribute__((target("ssse3,popcnt"))) void KernelSsse3(Run& run) {
-    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+__attribute__((target("ssse3,popcnt"))) void KernelSsse3(Run& caller) {
+    // A copy in registers: the output stores could otherwise alias the caller's fields.
+    Run run = caller;
+    Carry carry = CarryOf(run.state);
+    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), y = _mm_set1_epi8('y');
     const __m128i dot = _mm_set1_epi8('.'), bias = _mm_set1_epi8(42), escape = _mm_set1_epi8(64);
     while (Ahead(run)) {
+        PrefetchAhead(run.in);
         __m128i v[4];
-        uint64_t eq = 0, ends = 0, dots = 0;
+        uint64_t eq = 0, ends = 0, dots = 0, ys = 0;
         for (int k = 0; k < 4; ++k) {
             v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.in + 16 * k));
             eq |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], equals)))) << (16 * k);
+            ys |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], y)))) << (16 * k);
             ends |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v[k], cr), _mm_cmpeq_epi8(v[k], lf)))))
                     << (16 * k);
             if (run.undoDotStuffing) dots |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], dot)))) << (16 * k);
         }
-        const BlockPlan plan = Plan(eq, ends, dots, run.state);
-        if (plan.careful) return;
+        BlockPlan plan;
+        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
         uint8_t* out = run.out;
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_sub_epi8(v[k], bias);
@@ -206,8 +225,9 @@ __attribute__((target("ssse3,popcnt"))) void KernelSsse3(Run& run) {
         run.out = out;
         run.in += kBlock;
         run.escapedLineEnds += plan.escapedLineEnds;
-        run.state = plan.next;
     }
+    run.state = StateOf(carry);
+    caller = run;
 }
 
 __attribute__((target("avx2,bmi2,popcnt"))) inline __m256i Spread32(uint32_t bits) {
@@ -222,19 +242,25 @@ __attribute__((target("avx2,bmi2,popcnt"))) inline uint64_t Bits(__m256i x) {
     return uint64_t(uint32_t(_mm256_movemask_epi8(x)));
 }
 
-__attribute__((target("avx2,bmi2,popcnt"))) void KernelAvx2(Run& run) {
+__attribute__((target("avx2,bmi2,popcnt"))) void KernelAvx2(Run& caller) {
+    // A copy in registers: the output stores could otherwise alias the caller's fields.
+    Run run = caller;
+    Carry carry = CarryOf(run.state);
     const __m256i equals = _mm256_set1_epi8('='), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    const __m256i y = _mm256_set1_epi8('y');
     const __m256i dot = _mm256_set1_epi8('.'), bias = _mm256_set1_epi8(42), escape = _mm256_set1_epi8(64);
     while (Ahead(run)) {
+        PrefetchAhead(run.in);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run.in));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run.in + 32));
         const uint64_t eq = Bits(_mm256_cmpeq_epi8(a, equals)) | Bits(_mm256_cmpeq_epi8(b, equals)) << 32;
+        const uint64_t ys = Bits(_mm256_cmpeq_epi8(a, y)) | Bits(_mm256_cmpeq_epi8(b, y)) << 32;
         const uint64_t ends = Bits(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf))) |
                               Bits(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf))) << 32;
         const uint64_t dots =
             run.undoDotStuffing ? Bits(_mm256_cmpeq_epi8(a, dot)) | Bits(_mm256_cmpeq_epi8(b, dot)) << 32 : 0;
-        const BlockPlan plan = Plan(eq, ends, dots, run.state);
-        if (plan.careful) return;
+        BlockPlan plan;
+        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
         uint8_t* out = run.out;
         const __m256i halves[2] = {a, b};
         for (int k = 0; k < 2; ++k) {
@@ -258,30 +284,38 @@ __attribute__((target("avx2,bmi2,popcnt"))) void KernelAvx2(Run& run) {
         run.out = out;
         run.in += kBlock;
         run.escapedLineEnds += plan.escapedLineEnds;
-        run.state = plan.next;
     }
+    run.state = StateOf(carry);
+    caller = run;
 }
 
 // AVX-512 VBMI2 compresses the kept bytes itself; into a register and then stored whole,
 // since a compress straight to memory is microcoded and slow on AMD's Zen 4.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) void KernelAvx512(Run& run) {
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) void KernelAvx512(Run& caller) {
+    // A copy in registers: the output stores could otherwise alias the caller's fields.
+    Run run = caller;
+    Carry carry = CarryOf(run.state);
     const __m512i equals = _mm512_set1_epi8('='), cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
+    const __m512i y = _mm512_set1_epi8('y');
     const __m512i dot = _mm512_set1_epi8('.'), bias = _mm512_set1_epi8(42), escape = _mm512_set1_epi8(64);
     while (Ahead(run)) {
+        PrefetchAhead(run.in);
         const __m512i v = _mm512_loadu_si512(run.in);
         const uint64_t eq = _mm512_cmpeq_epi8_mask(v, equals);
+        const uint64_t ys = _mm512_cmpeq_epi8_mask(v, y);
         const uint64_t ends = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf);
         const uint64_t dots = run.undoDotStuffing ? _mm512_cmpeq_epi8_mask(v, dot) : 0;
-        const BlockPlan plan = Plan(eq, ends, dots, run.state);
-        if (plan.careful) return;
+        BlockPlan plan;
+        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
         __m512i x = _mm512_sub_epi8(v, bias);
         x = _mm512_mask_sub_epi8(x, plan.escaped, x, escape);
         _mm512_storeu_si512(run.out, _mm512_maskz_compress_epi8(plan.keep, x));
         run.out += __builtin_popcountll(plan.keep);
         run.in += kBlock;
         run.escapedLineEnds += plan.escapedLineEnds;
-        run.state = plan.next;
     }
+    run.state = StateOf(carry);
+    caller = run;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void Careful(Run& run);
 
 // A vector kernel: 64-byte blocks from run.in while at least kBlockAhead bytes lie ahead
 // and the block holds nothing but plain bytes, escapes of one byte, and line ends that
-// are not followed by '=' (or '.', dot-stuffing undone). Returns at the first block it
+// are not followed by "=y" (or '.', dot-stuffing undone). Returns at the first block it
 // does not take, with run.state one of LineStart, Inside, Escape on entry and exit.
 // Writes up to 64 bytes past what it decodes (within the room the input's size gives).
 constexpr size_t kBlock = 64;
@@ -39,35 +39,40 @@ using Kernel = void (*)(Run& run);
 // The kernel for a level; null for Scalar.
 Kernel KernelFor(SimdLevel level);
 
-// What a block's masks allow: the bookkeeping the vector kernels share.
+// What the vector kernels carry from one block to the next, as 0 or 1: whether the last
+// byte was an escape, whether it ended a line. Each comes from the block's own bytes
+// alone, so no chain of work runs from block to block but the output pointer.
+struct Carry {
+    uint64_t escape;
+    uint64_t lineStart;
+};
+
+inline Carry CarryOf(State state) { return {state == State::Escape, state == State::LineStart}; }
+inline State StateOf(Carry carry) {
+    return carry.escape ? State::Escape : carry.lineStart ? State::LineStart : State::Inside;
+}
+
+// What a block's masks allow: the bookkeeping the vector kernels share. False when the
+// block holds something only the careful path takes: an escaped '=' (an escape's reach
+// would depend on the run before it), a line that starts with "=y" or with a '=' the
+// block ends on, or, dot-stuffing undone, a line that starts with '.'.
 struct BlockPlan {
     uint64_t escaped;  // bytes after an escape: less 64 more
     uint64_t keep;     // bytes that are data
-    State next;
     unsigned escapedLineEnds;
-    bool careful;      // the block holds something only the careful path takes
 };
 
-inline BlockPlan Plan(uint64_t eq, uint64_t lineEnds, uint64_t dots, State state) {
-    BlockPlan plan{};
-    const uint64_t escapeIn = state == State::Escape;
-    const uint64_t lineStartIn = state == State::LineStart;
-    // An escaped '=' would make an escape's reach depend on the run before it.
-    if (eq & ((eq << 1) | escapeIn)) {
-        plan.careful = true;
-        return plan;
-    }
-    plan.escaped = (eq << 1) | escapeIn;
-    const uint64_t breaks = lineEnds & ~plan.escaped;
-    const uint64_t lineStarts = (breaks << 1) | lineStartIn;
-    if (lineStarts & (eq | dots)) {
-        plan.careful = true;
-        return plan;
-    }
+inline bool Plan(uint64_t eq, uint64_t lineEnds, uint64_t ys, uint64_t dots, Carry& carry, BlockPlan& plan) {
+    const uint64_t escaped = (eq << 1) | carry.escape;
+    const uint64_t breaks = lineEnds & ~escaped;
+    const uint64_t lineStarts = (breaks << 1) | carry.lineStart;
+    const uint64_t keywordLike = eq & ((ys >> 1) | (uint64_t{1} << 63));
+    if ((eq & escaped) | (lineStarts & (keywordLike | dots))) return false;
+    plan.escaped = escaped;
     plan.keep = ~(eq | breaks);
-    plan.escapedLineEnds = static_cast<unsigned>(__builtin_popcountll(plan.escaped & lineEnds));
-    plan.next = (eq >> 63) ? State::Escape : (breaks >> 63) ? State::LineStart : State::Inside;
-    return plan;
+    plan.escapedLineEnds = static_cast<unsigned>(__builtin_popcountll(escaped & lineEnds));
+    carry = {eq >> 63, breaks >> 63};
+    return true;
 }
 
 }  // namespace tolvane::archiver::encodings::yenc
