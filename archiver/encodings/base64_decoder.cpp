@@ -158,8 +158,19 @@ size_t Base64Decoder::Decode(std::span<const uint8_t> input, uint8_t* out) {
     return static_cast<size_t>(o - out);
 }
 
-void Base64Decoder::Finish() {
-    if (!ended_ && inGroup_ != 0) defects_.truncated = true;
+size_t Base64Decoder::Finish(uint8_t* out) {
+    if (ended_ || inGroup_ == 0) return 0;
+    defects_.truncated = true;
+    size_t written = 0;
+    if (inGroup_ >= 2) {
+        out[0] = static_cast<uint8_t>(bits_ >> (inGroup_ == 2 ? 4 : 10));
+        if (inGroup_ == 3) out[1] = static_cast<uint8_t>(bits_ >> 2);
+        written = inGroup_ - 1;
+    }
+    inGroup_ = 0;
+    bits_ = 0;
+    ended_ = true;
+    return written;
 }
 
 }  // namespace tolvane::archiver::encodings

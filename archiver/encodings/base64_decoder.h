@@ -31,10 +31,11 @@ public:
     // written.
     size_t Decode(std::span<const uint8_t> input, uint8_t* out);
 
-    // Says whether the data ended whole: a last group of one character is a defect (its
-    // bits make no byte), and so is one of two or three without padding (whose bytes were
-    // given all the same, as every lenient decoder does).
-    void Finish();
+    // The end of the data: a last group of two or three characters without padding gives
+    // its one or two bytes into out (room for 2), as lenient decoders give them, and is a
+    // defect; so is a last group of one character, whose bits make no byte. Gives the
+    // bytes written.
+    size_t Finish(uint8_t* out);
 
     bool ended() const { return ended_; }
     const Base64Defects& defects() const { return defects_; }

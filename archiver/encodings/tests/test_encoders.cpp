@@ -83,12 +83,14 @@ void PutWithCrc(std::vector<uint8_t>& out, const std::vector<uint8_t>& section) 
     PutBigEndian(out, Crc16Xmodem(section), 2);
 }
 
-std::vector<uint8_t> RunLength(const std::vector<uint8_t>& in) {
+// 0x90 is the repeat marker: a 0x90 of the data is 0x90 0x00. With runs, a byte repeated
+// three to 255 times is the byte, 0x90 and the count.
+std::vector<uint8_t> RunLength(const std::vector<uint8_t>& in, bool runs) {
     std::vector<uint8_t> out;
     for (size_t i = 0; i < in.size();) {
         const uint8_t byte = in[i];
         size_t run = 1;
-        while (i + run < in.size() && in[i + run] == byte && run < 255) ++run;
+        while (runs && i + run < in.size() && in[i + run] == byte && run < 255) ++run;
         out.push_back(byte);
         if (byte == 0x90) out.push_back(0x00);
         if (run >= 3) {
@@ -119,7 +121,7 @@ std::string BinHexText(const BinHexFile& file) {
     PutWithCrc(stream, header);
     PutWithCrc(stream, file.data);
     PutWithCrc(stream, file.resource);
-    if (file.runLength) stream = RunLength(stream);
+    stream = RunLength(stream, file.runLength);
     static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
     std::string chars = ":";
     for (size_t i = 0; i < stream.size(); i += 3) {

@@ -36,7 +36,7 @@ struct BinHexFile {
     uint16_t flags = 0;
     std::vector<uint8_t> data;
     std::vector<uint8_t> resource;
-    bool runLength = true;
+    bool runLength = true;  // runs coded; 0x90 is escaped either way
 };
 std::string BinHexText(const BinHexFile& file);
 uint16_t Crc16Xmodem(const std::vector<uint8_t>& bytes);
