@@ -162,7 +162,13 @@ size_t QuotedPrintableDecoder::Finish(uint8_t* out) {
             *out++ = digit_;
             break;
         case State::EqualsBlanks: break;  // a soft break at the end of the data
-        case State::EqualsCr: break;
+        case State::EqualsCr:
+            // A CR alone ends no line: the '=' stands as it came.
+            ++defects_.malformedEscapes;
+            *out++ = '=';
+            out = GiveHeld(out);
+            *out++ = '\r';
+            break;
         case State::Cr:
             out = GiveHeld(out);
             *out++ = '\r';

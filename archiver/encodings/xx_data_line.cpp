@@ -18,6 +18,12 @@ constexpr std::array<signed char, 256> MakeTable() {
 }
 constexpr std::array<signed char, 256> kValues = MakeTable();
 
+// A character outside the alphabet counts as zero (the line is refused all the same).
+unsigned SixBits(char c) {
+    const int value = kValues[static_cast<unsigned char>(c)];
+    return value < 0 ? 0 : static_cast<unsigned>(value);
+}
+
 }  // namespace
 
 int XxValue(char c) { return kValues[static_cast<unsigned char>(c)]; }
@@ -44,7 +50,7 @@ bool DecodeXxLine(std::string_view line, size_t count, char* to) {
     std::memcpy(chars, body.data(), std::min(body.size(), padded));
     for (size_t group = 0; group < padded / 4; ++group) {
         const char* g = chars + 4 * group;
-        const unsigned a = XxValue(g[0]) & 63, b = XxValue(g[1]) & 63, c = XxValue(g[2]) & 63, d = XxValue(g[3]) & 63;
+        const unsigned a = SixBits(g[0]), b = SixBits(g[1]), c = SixBits(g[2]), d = SixBits(g[3]);
         to[3 * group] = static_cast<char>(a << 2 | b >> 4);
         to[3 * group + 1] = static_cast<char>(b << 4 | c >> 2);
         to[3 * group + 2] = static_cast<char>(c << 6 | d);

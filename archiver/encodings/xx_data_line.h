@@ -30,7 +30,8 @@ int XxValue(char c);
 XxDataLine ClassifyXxLine(std::string_view line);
 
 // Decodes the count bytes of a classified line into to (room for kXxMaxLineBytes + 3);
-// missing characters count as zero. False when a character is not one of xx's.
+// missing characters count as zero, and so do characters outside the alphabet, which
+// make it give false.
 bool DecodeXxLine(std::string_view line, size_t count, char* to);
 
 }  // namespace tolvane::archiver::encodings
