@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const Outcome whole = Decode(text, 0);
     Check(Same(whole, Reference(text)), "the decoder differs from the reference");
     Check(Same(Decode(text, SeedOf(text)), whole), "fed in pieces, the decoder gives another outcome");
-    if (WholeSeeds())
+    // libFuzzer runs an empty input too, before the seeds.
+    if (WholeSeeds() && size > 0)
         Check(whole.status.complete && whole.status.headerCrc == BinHexCrc::Held &&
                   whole.status.dataCrc == BinHexCrc::Held && whole.status.resourceCrc == BinHexCrc::Held,
               "a seed is not read whole with its CRCs held");

@@ -34,8 +34,8 @@ struct BinHexFile {
     uint32_t type = 0x54455854;     // 'TEXT'
     uint32_t creator = 0x74747874;  // 'ttxt'
     uint16_t flags = 0;
-    std::vector<uint8_t> data;
-    std::vector<uint8_t> resource;
+    std::vector<uint8_t> data{};
+    std::vector<uint8_t> resource{};
     bool runLength = true;  // runs coded; 0x90 is escaped either way
 };
 std::string BinHexText(const BinHexFile& file);

@@ -53,7 +53,9 @@ TEST(XxDataLineTest, JudgesLinesByCountAndLength) {
         SCOPED_TRACE(row.what);
         const XxDataLine judged = ClassifyXxLine(row.line);
         EXPECT_EQ(judged.kind, row.kind);
-        if (row.kind != XxLineKind::Invalid) EXPECT_EQ(judged.count, row.count);
+        if (row.kind != XxLineKind::Invalid) {
+            EXPECT_EQ(judged.count, row.count);
+        }
     }
     char room[kXxMaxLineBytes + 3];
     std::string bad = full;

@@ -4,6 +4,7 @@
 // on hostile text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "archiver/encodings/crc32.h"
@@ -81,6 +82,23 @@ Bytes AwkwardData(size_t size, uint32_t seed) {
     return data;
 }
 
+// The levels every test here runs are those the processor has; the log says which.
+TEST(SimdLevelTest, LevelsRunInOrderFromScalarAndAnUnknownOneFallsBack) {
+    const std::vector<SimdLevel> levels = AvailableSimd();
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), SimdLevel::Scalar);
+    EXPECT_EQ(levels.back(), BestSimd());
+    std::string names;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(static_cast<size_t>(levels[i]), i);
+        names += std::string(i ? ", " : "") + SimdName(levels[i]);
+    }
+    std::printf("vector levels this processor runs: %s\n", names.c_str());
+    EXPECT_EQ(Usable(SimdLevel::Avx512), BestSimd());
+    EXPECT_EQ(Usable(SimdLevel::Scalar), SimdLevel::Scalar);
+    EXPECT_EQ(YencDecoder({.simd = SimdLevel::Avx512}).simd(), BestSimd());
+}
+
 TEST(YencDecoderTest, RoundTripsEveryStyleEveryFeedingEveryLevel) {
     for (const StyleCase& c : kStyles) {
         for (const size_t size : {size_t{0}, size_t{1}, size_t{200}, size_t{70001}}) {
@@ -121,26 +139,33 @@ std::string Minus42(const std::string& text) {
     return out;
 }
 
+// Pieces joined by appending (GCC 12 misreads a chain of operator+ here as overlapping copies).
+std::string Cat(std::initializer_list<std::string> pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) out.append(piece);
+    return out;
+}
+
 std::vector<RuleCase> RuleCases() {
     return {
         {"blanks and tabs at line starts and ends are data", " \tab \t\r\n \t\r\n=yend", false,
-         "\xF6\xDF" + std::string("\x37\x38") + "\xF6\xDF\xF6\xDF", YencStop::Keyword, "end"},
+         Cat({"\xF6\xDF", "\x37\x38", "\xF6\xDF\xF6\xDF"}), YencStop::Keyword, "end"},
         {"an escape decodes whatever follows it", "=@=J=M=}=\x01", false, "\xD6\xE0\xE3\x13\x97",
          YencStop::None, ""},
         {"an escaped CR or LF is data, and counted", "a=\rb=\nc\r\n", false,
-         Minus42("a") + "\xA3" + Minus42("b") + "\xA0" + Minus42("c"), YencStop::None, "", 2},
-        {"\"==\" is an escaped '='", "==a", false, "\xD3" + Minus42("a"), YencStop::None, ""},
-        {"=y inside a line is an escaped 'y'", "a=yb", false, Minus42("a") + "\x0F" + Minus42("b"), YencStop::None, ""},
+         Cat({Minus42("a"), "\xA3", Minus42("b"), "\xA0", Minus42("c")}), YencStop::None, "", 2},
+        {"\"==\" is an escaped '='", "==a", false, Cat({"\xD3", Minus42("a")}), YencStop::None, ""},
+        {"=y inside a line is an escaped 'y'", "a=yb", false, Cat({Minus42("a"), "\x0F", Minus42("b")}), YencStop::None, ""},
         {"=y at a line start stops", "ab\r\n=ypart begin=1", false, Minus42("ab"), YencStop::Keyword, "part begin=1"},
         {"=y after a lone CR stops", "ab\r=yend", false, Minus42("ab"), YencStop::Keyword, "end"},
         {"=y right at the start stops", "=yend size=0", false, "", YencStop::Keyword, "end size=0"},
-        {"an escaped byte at a line start", "a\r\n=}b", false, Minus42("a") + "\x13" + Minus42("b"), YencStop::None, ""},
-        {"dots are data in a saved file", "a\r\n..b\r\n.\r\n", false, Minus42("a") + Minus42("..b."), YencStop::None, ""},
-        {"a doubled dot undone", "a\r\n..b\r\n.c", true, Minus42("a") + Minus42(".b") + Minus42("c"), YencStop::None, ""},
+        {"an escaped byte at a line start", "a\r\n=}b", false, Cat({Minus42("a"), "\x13", Minus42("b")}), YencStop::None, ""},
+        {"dots are data in a saved file", "a\r\n..b\r\n.\r\n", false, Minus42("a..b."), YencStop::None, ""},
+        {"a doubled dot undone", "a\r\n..b\r\n.c", true, Minus42("a.bc"), YencStop::None, ""},
         {"a lone dot line ends the article", "a\r\n.\r\nnext", true, Minus42("a"), YencStop::ArticleEnd, "\r\nnext"},
         {"a lone dot ends the article on LF lines", "a\n.\n", true, Minus42("a"), YencStop::ArticleEnd, "\n"},
         {"a stuffed keyword line stops", "a\r\n.=yend", true, Minus42("a"), YencStop::Keyword, "end"},
-        {"an escape at a stuffed line start", "a\r\n.=}", true, Minus42("a") + "\x13", YencStop::None, ""},
+        {"an escape at a stuffed line start", "a\r\n.=}", true, Cat({Minus42("a"), "\x13"}), YencStop::None, ""},
         {"blank lines are nothing", "\r\n\r\n\n\na\r\n\r\n", false, Minus42("a"), YencStop::None, ""},
         {"a trailing escape waits for its byte", "ab=", false, Minus42("ab"), YencStop::None, ""},
     };
@@ -154,7 +179,9 @@ TEST(YencDecoderTest, DecodesByTheRules) {
                 const Decoded d = DecodeBody(c.body, c.undoDots, level, feeding);
                 EXPECT_EQ(ToString(d.bytes), c.decoded);
                 EXPECT_EQ(d.stop, c.stop);
-                if (c.stop != YencStop::None) EXPECT_EQ(c.body.substr(d.stopAt), c.restAfterStop);
+                if (c.stop != YencStop::None) {
+                    EXPECT_EQ(c.body.substr(d.stopAt), c.restAfterStop);
+                }
                 EXPECT_EQ(d.escapedLineEnds, c.escapedLineEnds);
             }
         }
