@@ -32,6 +32,7 @@ void YencDecoder::StartPart() {
 
 YencDecoder::Result YencDecoder::Decode(std::span<const uint8_t> input, uint8_t* out) {
     Result total;
+    lineStart_ = nullptr;  // a line begun in an earlier input
     while (total.consumed < input.size()) {
         const size_t slice = std::min(kSlice, input.size() - total.consumed);
         const Result part = DecodeSlice(input.data() + total.consumed, slice, out + total.produced);
@@ -41,6 +42,8 @@ YencDecoder::Result YencDecoder::Decode(std::span<const uint8_t> input, uint8_t*
         total.produced += part.produced;
         if (part.stop != YencStop::None) {
             total.stop = part.stop;
+            total.lineBegunBefore = lineStart_ == nullptr;
+            total.lineStart = lineStart_ ? static_cast<size_t>(lineStart_ - input.data()) : 0;
             break;
         }
     }
@@ -49,6 +52,7 @@ YencDecoder::Result YencDecoder::Decode(std::span<const uint8_t> input, uint8_t*
 
 YencDecoder::Result YencDecoder::DecodeSlice(const uint8_t* in, size_t size, uint8_t* out) {
     yenc::Run run{in, in + size, out, state_, undoDotStuffing_};
+    run.lineStart = lineStart_;
     const yenc::Kernel kernel = yenc::KernelFor(simd_);
     if (!kernel) {
         yenc::Careful(run);
@@ -63,6 +67,7 @@ YencDecoder::Result YencDecoder::DecodeSlice(const uint8_t* in, size_t size, uin
         }
     }
     state_ = run.state;
+    lineStart_ = run.lineStart;
     defects_.escapedLineEnds += run.escapedLineEnds;
     return {static_cast<size_t>(run.in - in), static_cast<size_t>(run.out - out), run.stop};
 }

@@ -37,6 +37,10 @@ public:
         size_t consumed = 0;  // input bytes read (all of it unless stopped)
         size_t produced = 0;  // bytes written to out
         YencStop stop = YencStop::None;
+        // After a stop: where the stopping line starts in input (its '=', or the stuffed
+        // '.' before it), unless that was in an earlier input (lineBegunBefore).
+        size_t lineStart = 0;
+        bool lineBegunBefore = false;
     };
 
     YencDecoder() : YencDecoder(Options{}) {}
@@ -72,6 +76,7 @@ private:
     bool keepCrc_;
     SimdLevel simd_;
     State state_ = State::LineStart;
+    const uint8_t* lineStart_ = nullptr;  // within the input of the call under way
     uint32_t crc_ = 0;
     uint64_t decoded_ = 0;
     YencDefects defects_;

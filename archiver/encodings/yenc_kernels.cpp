@@ -58,10 +58,10 @@ void Careful(Run& run) {
                 if (IsLineEnd(c)) {
                     ++in;
                 } else if (c == '=') {
-                    ++in;
+                    run.lineStart = in++;
                     state = State::LineStartEq;
                 } else if (c == '.' && run.undoDotStuffing) {
-                    ++in;
+                    run.lineStart = in++;
                     state = State::LineStartDot;
                 } else {
                     state = State::Inside;

@@ -21,6 +21,9 @@ struct Run {
     bool undoDotStuffing;
     uint64_t escapedLineEnds = 0;
     YencStop stop = YencStop::None;
+    // Where a line that began with '=' or '.' started, while in LineStartEq or
+    // LineStartDot; null when it started before this input.
+    const uint8_t* lineStart = nullptr;
 };
 
 // Decodes from run.in towards run.end, stopping after a keyword's 'y' or an article's

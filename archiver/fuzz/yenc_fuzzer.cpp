@@ -6,6 +6,7 @@
 //   with the same CRC and end state.
 // Seeds (TOLVANE_FUZZ_WHOLE_SEEDS) are bodies our encoder made, ending in a =yend line
 // with the data's crc32=: each must stop there with that CRC.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,9 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// Where the reference's stopping line starts.
+size_t referenceLineStart = 0;
+
 // The rules as the draft and RFC 3977 give them, with no state carried but the index.
 Outcome Reference(std::span<const uint8_t> in, bool undoDots) {
     Outcome o;
@@ -44,6 +48,7 @@ Outcome Reference(std::span<const uint8_t> in, bool undoDots) {
         }
         if (lineStart) {
             lineStart = false;
+            referenceLineStart = i;
             if (undoDots && c == '.') {
                 if (i + 1 == in.size()) break;  // the dot is dropped; nothing follows yet
                 if (isEnd(in[i + 1])) {
@@ -75,8 +80,17 @@ struct Run {
     Outcome outcome;
     uint32_t crc = 0;
     YencDecoder::State state{};
-    bool operator==(const Run&) const = default;
+    // The stopping line's start, or SIZE_MAX when it began before the stopping piece
+    // (which starts at stopPiece); not compared between feedings.
+    size_t lineStart = 0, stopPiece = 0;
+    bool operator==(const Run& o) const { return outcome == o.outcome && crc == o.crc && state == o.state; }
 };
+
+void CheckLineStart(const Run& run, const Outcome& reference) {
+    if (reference.stop == YencStop::None) return;
+    Check(run.lineStart == SIZE_MAX ? referenceLineStart < run.stopPiece : run.lineStart == referenceLineStart,
+          "the stopping line's start differs from the reference's");
+}
 
 Run Decode(std::span<const uint8_t> in, bool undoDots, SimdLevel level, uint32_t pieceSeed) {
     YencDecoder decoder({.undoDotStuffing = undoDots, .crc = true, .simd = level});
@@ -92,6 +106,8 @@ Run Decode(std::span<const uint8_t> in, bool undoDots, SimdLevel level, uint32_t
         if (r.stop != YencStop::None) {
             run.outcome.stop = r.stop;
             run.outcome.stopAt = at + r.consumed;
+            run.lineStart = r.lineBegunBefore ? SIZE_MAX : at + r.lineStart;
+            run.stopPiece = at;
             break;
         }
         Check(r.consumed == piece, "left input unread without a stop");
@@ -117,9 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const Run careful = Decode(text, undoDots, SimdLevel::Scalar, 0);
     Check(careful.outcome == expected, "the decoder differs from the reference");
     Check(careful.crc == Crc32(0, careful.outcome.bytes), "the CRC is not that of the bytes given");
+    CheckLineStart(careful, expected);
     for (const SimdLevel level : AvailableSimd()) {
         Check(Decode(text, undoDots, level, 0) == careful, "a vector level differs from the careful path");
-        Check(Decode(text, undoDots, level, seed) == careful, "fed in pieces, a level differs from the careful path");
+        const Run pieces = Decode(text, undoDots, level, seed);
+        Check(pieces == careful, "fed in pieces, a level differs from the careful path");
+        CheckLineStart(pieces, expected);
     }
     if (WholeSeeds()) {
         const std::string rest(reinterpret_cast<const char*>(text.data()) + expected.stopAt, text.size() - expected.stopAt);

@@ -4,6 +4,7 @@
 // on hostile text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,8 +23,15 @@ struct Decoded {
     uint32_t crc = 0;
     uint64_t escapedLineEnds = 0;
     YencDecoder::State state{};
+    // Where the stopping line starts, absolute; or, when it began in an earlier piece,
+    // SIZE_MAX and the stopping piece's start. Not compared between feedings.
+    size_t lineStartAt = 0;
+    size_t stopPieceStart = 0;
 
-    bool operator==(const Decoded&) const = default;
+    bool operator==(const Decoded& o) const {
+        return bytes == o.bytes && stop == o.stop && stopAt == o.stopAt && crc == o.crc &&
+               escapedLineEnds == o.escapedLineEnds && state == o.state;
+    }
 };
 
 Decoded DecodeBody(const std::string& text, bool undoDots, SimdLevel level, Feeding feeding, uint32_t seed = 7) {
@@ -40,6 +48,8 @@ Decoded DecodeBody(const std::string& text, bool undoDots, SimdLevel level, Feed
         if (r.stop != YencStop::None) {
             result.stop = r.stop;
             result.stopAt = at + r.consumed;
+            result.lineStartAt = r.lineBegunBefore ? SIZE_MAX : at + r.lineStart;
+            result.stopPieceStart = at;
             break;
         }
         EXPECT_EQ(r.consumed, piece);
@@ -114,6 +124,11 @@ TEST(YencDecoderTest, RoundTripsEveryStyleEveryFeedingEveryLevel) {
                     EXPECT_EQ(d.crc, Crc32(0, data));
                     EXPECT_EQ(d.stop, YencStop::Keyword);
                     EXPECT_EQ(body.substr(d.stopAt, 4), "end ");
+                    if (d.lineStartAt != SIZE_MAX) {
+                        EXPECT_EQ(d.lineStartAt, body.rfind("=yend"));
+                    } else {
+                        EXPECT_LT(body.rfind("=yend"), d.stopPieceStart);
+                    }
                     EXPECT_EQ(d.escapedLineEnds, 0u);
                 }
             }
@@ -181,6 +196,13 @@ TEST(YencDecoderTest, DecodesByTheRules) {
                 EXPECT_EQ(d.stop, c.stop);
                 if (c.stop != YencStop::None) {
                     EXPECT_EQ(c.body.substr(d.stopAt), c.restAfterStop);
+                    const size_t lineEnd = c.body.find_last_of("\r\n", d.stopAt - 1);
+                    const size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+                    if (d.lineStartAt == SIZE_MAX) {
+                        EXPECT_LT(lineStart, d.stopPieceStart);  // it began in an earlier piece
+                    } else {
+                        EXPECT_EQ(d.lineStartAt, lineStart);
+                    }
                 }
                 EXPECT_EQ(d.escapedLineEnds, c.escapedLineEnds);
             }
