@@ -22,6 +22,7 @@ dictionary() {
     zip) echo "$here/zip.dict" ;;
     uu|uu_detector) echo "$here/uu.dict" ;;
     bzip2|lzma|zstd|xz|ppmd) echo "$here/codecs.dict" ;;
+    yenc|base64|qp|xx|binhex) echo "$here/encodings.dict" ;;
   esac
 }
 
@@ -71,6 +72,7 @@ run_one() {
 
 seeds_made() {
   [ -d "$fuzz/seeds" ] || python3 "$here/make-seeds.py" "$fuzz/seeds"
+  [ -d "$fuzz/seeds/yenc" ] || python3 "$here/make-encoding-seeds.py" "$fuzz/seeds"
 }
 
 start_mark() { mkdir -p "$fuzz/logs" && touch "$fuzz/logs/$1.log.start"; }

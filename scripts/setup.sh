@@ -24,6 +24,9 @@ case "$mode" in
     # The fixtures' and oracles' tools: archives by Info-ZIP, 7-Zip, libarchive, the xz and
     # zstd tools, messages by sharutils' uuencode.
     packages+=(zip unzip sharutils 7zip libarchive-tools zstd openssl)
+    # The message encodings' oracles: sabyenc (yEnc and its CRCs; also the benchmark's peer),
+    # uudeview and uuenview (uu, xx, yEnc, base64, BinHex).
+    packages+=(python3-sabyenc uudeview)
     # The host build of the archive core, its tests and fuzz targets: clang with its sanitizers.
     packages+=(clang-14 libclang-rt-14-dev llvm-14)
     # Where the kernel does not run 32-bit x86 code, the 32-bit build is tested in a small
