@@ -54,9 +54,10 @@ constexpr CharsetName kCharsets[] = {
     {"cp932", kCodePageShiftJis},
     {"euc-jp", 20932}, {"x-euc-jp", 20932}, {"cseucpkdfmtjapanese", 20932},
     {"iso-2022-jp", kCodePageIso2022Jp}, {"csiso2022jp", kCodePageIso2022Jp},
-    {"gb2312", 936}, {"gb-2312-80", 936}, {"euc-cn", 936}, {"x-euc-cn", 936}, {"csgb2312", 936},
-    {"gbk", 936}, {"x-gbk", 936}, {"cp936", 936}, {"ms936", 936}, {"windows-936", 936},
-    {"gb18030", 54936},
+    {"gb2312", kCodePageGbk}, {"gb-2312-80", kCodePageGbk}, {"euc-cn", kCodePageGbk}, {"x-euc-cn", kCodePageGbk},
+    {"csgb2312", kCodePageGbk}, {"gbk", kCodePageGbk}, {"x-gbk", kCodePageGbk}, {"cp936", kCodePageGbk},
+    {"ms936", kCodePageGbk}, {"windows-936", kCodePageGbk},
+    {"gb18030", kCodePageGb18030},
     {"big5", 950}, {"big5-hkscs", 950}, {"cn-big5", 950}, {"x-x-big5", 950}, {"csbig5", 950}, {"cp950", 950},
     {"euc-kr", 949}, {"ks-c-5601-1987", 949}, {"ks-c-5601", 949}, {"ksc5601", 949}, {"korean", 949},
     {"cseuckr", 949}, {"cp949", 949}, {"uhc", 949}, {"windows-949", 949},
@@ -264,6 +265,9 @@ std::wstring ToUtf16(std::string_view charset, std::string_view bytes, Defects& 
         text = IsAscii(shiftJis) ? Widened(shiftJis) : SystemCodePageToUtf16(kCodePageShiftJis, shiftJis, lossy);
     } else {
         text = SystemCodePageToUtf16(*codePage, bytes, lossy);
+        // Wine has no GB18030 table; its one- and two-byte sequences are GBK's, which is
+        // what nearly all of it is. A four-byte sequence then comes out replaced.
+        if (!text && *codePage == kCodePageGb18030) text = SystemCodePageToUtf16(kCodePageGbk, bytes, lossy);
     }
     if (!text) {
         defects.Add(Defect::CharsetNotInstalled);

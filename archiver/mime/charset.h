@@ -35,6 +35,8 @@ inline constexpr std::uint32_t kCodePageLatin1 = 28591;
 inline constexpr std::uint32_t kCodePageWindows1252 = 1252;
 inline constexpr std::uint32_t kCodePageShiftJis = 932;
 inline constexpr std::uint32_t kCodePageIso2022Jp = 50220;
+inline constexpr std::uint32_t kCodePageGbk = 936;
+inline constexpr std::uint32_t kCodePageGb18030 = 54936;
 
 // charset: as a header gives it, any case, with or without RFC 2231's "*language"
 // ("UTF-8*en"). Empty: unlabelled.

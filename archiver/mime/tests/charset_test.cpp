@@ -67,7 +67,9 @@ TEST(CharsetTest, Latin1AndWindows1252ByteForByte) {
     ASSERT_EQ(windows.size(), 256u);
     for (int b = 0; b < 256; ++b) {
         EXPECT_EQ(static_cast<unsigned>(latin1[b]), static_cast<unsigned>(b));
-        if (b < 0x80 || b >= 0xA0) EXPECT_EQ(static_cast<unsigned>(windows[b]), static_cast<unsigned>(b));
+        if (b < 0x80 || b >= 0xA0) {
+            EXPECT_EQ(static_cast<unsigned>(windows[b]), static_cast<unsigned>(b));
+        }
     }
     EXPECT_EQ(static_cast<unsigned>(windows[0x80]), 0x20ACu);  // the euro sign
     EXPECT_EQ(static_cast<unsigned>(windows[0x93]), 0x201Cu);

@@ -162,7 +162,9 @@ TEST(ContentFieldsTest, AttachmentNames) {
         SCOPED_TRACE(row.what);
         const PartHeader part = ReadPartHeader(ParseHeaderBlock(row.header).header);
         ASSERT_EQ(part.name.has_value(), row.name != nullptr);
-        if (part.name) EXPECT_EQ(U8(*part.name), row.name);
+        if (part.name) {
+            EXPECT_EQ(U8(*part.name), row.name);
+        }
     }
 }
 

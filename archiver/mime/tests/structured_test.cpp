@@ -16,8 +16,13 @@ using testing::DefectsOf;
 
 // Parameters as "name=value;" ("name;" without a value).
 std::string Shown(const StructuredValue& parsed) {
-    std::string text = parsed.token + "|";
-    for (const RawParameter& p : parsed.parameters) text += p.hasValue ? p.name + "=" + p.value + ";" : p.name + ";";
+    std::string text = parsed.token;
+    text += '|';
+    for (const RawParameter& p : parsed.parameters) {
+        text.append(p.name);
+        if (p.hasValue) text.append("=").append(p.value);
+        text += ';';
+    }
     return text;
 }
 
@@ -68,11 +73,11 @@ TEST(StructuredTest, TokensAndParameters) {
 
 TEST(StructuredTest, ParametersPastTheLimitAreDropped) {
     std::string value = "text/plain";
-    for (std::size_t i = 0; i < kMaxParameters + 10; ++i) value += "; p" + std::to_string(i) + "=v";
+    for (std::size_t i = 0; i < kMaxParameters + 10; ++i) value.append("; p").append(std::to_string(i)).append("=v");
     Defects defects;
     const StructuredValue parsed = ParseStructured(value, defects);
     ASSERT_EQ(parsed.parameters.size(), kMaxParameters);
-    EXPECT_EQ(parsed.parameters.back().name, "p" + std::to_string(kMaxParameters - 1));
+    EXPECT_EQ(parsed.parameters.back().name, std::string("p").append(std::to_string(kMaxParameters - 1)));
     EXPECT_TRUE(defects.Has(Defect::TooManyParameters));
 }
 

@@ -71,7 +71,9 @@ TEST(SubjectTest, CountersAndNames) {
         }
         EXPECT_EQ(U8(parts.withoutCounter), row.without);
         ASSERT_EQ(parts.fileName.has_value(), row.name != nullptr);
-        if (parts.fileName) EXPECT_EQ(U8(*parts.fileName), row.name);
+        if (parts.fileName) {
+            EXPECT_EQ(U8(*parts.fileName), row.name);
+        }
     }
 }
 
