@@ -22,6 +22,7 @@ dictionary() {
     zip) echo "$here/zip.dict" ;;
     uu|uu_detector) echo "$here/uu.dict" ;;
     bzip2|lzma|zstd|xz|ppmd) echo "$here/codecs.dict" ;;
+    mime) echo "$here/mime.dict" ;;
   esac
 }
 

@@ -619,4 +619,5 @@ def main():
             out.write('\n')
 
 
-main()
+if __name__ == '__main__':
+    main()
