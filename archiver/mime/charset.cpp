@@ -5,6 +5,7 @@
 
 #include "archiver/mime/ascii.h"
 #include "archiver/mime/code_pages.h"
+#include "archiver/mime/iso8859_tables.h"
 
 namespace tolvane::archiver::mime {
 namespace {
@@ -15,8 +16,7 @@ struct CharsetName {
 };
 
 // IANA's names and aliases, and those mail programs write (Outlook's ks_c_5601-1987 for
-// Korean, x-sjis, cp125x). ISO-8859-10, -14 and -16 have no Windows code page and are left
-// out: read as unlabelled text.
+// Korean, x-sjis, cp125x).
 constexpr CharsetName kCharsets[] = {
     {"utf-8", kCodePageUtf8}, {"utf8", kCodePageUtf8}, {"x-utf-8", kCodePageUtf8},
     {"utf-7", 65000}, {"unicode-1-1-utf-7", 65000},
@@ -35,8 +35,11 @@ constexpr CharsetName kCharsets[] = {
     {"iso-8859-8", 28598}, {"iso8859-8", 28598}, {"hebrew", 28598}, {"iso-8859-8-i", 38598},
     {"iso-8859-9", 28599}, {"iso8859-9", 28599}, {"latin5", 28599},
     {"iso-8859-11", 874}, {"tis-620", 874}, {"windows-874", 874}, {"cp874", 874},
+    {"iso-8859-10", kCodePageIso8859_10}, {"iso8859-10", kCodePageIso8859_10}, {"latin6", kCodePageIso8859_10},
     {"iso-8859-13", 28603}, {"iso8859-13", 28603},
+    {"iso-8859-14", kCodePageIso8859_14}, {"iso8859-14", kCodePageIso8859_14}, {"latin8", kCodePageIso8859_14},
     {"iso-8859-15", 28605}, {"iso8859-15", 28605}, {"latin-9", 28605}, {"latin9", 28605},
+    {"iso-8859-16", kCodePageIso8859_16}, {"iso8859-16", kCodePageIso8859_16}, {"latin10", kCodePageIso8859_16},
     {"windows-1250", 1250}, {"cp1250", 1250}, {"x-cp1250", 1250},
     {"windows-1251", 1251}, {"cp1251", 1251}, {"x-cp1251", 1251},
     {"windows-1252", kCodePageWindows1252}, {"cp1252", kCodePageWindows1252}, {"x-cp1252", kCodePageWindows1252},
@@ -258,6 +261,7 @@ std::wstring ToUtf16(std::string_view charset, std::string_view bytes, Defects& 
         return Unlabelled(bytes);
     default: break;
     }
+    if (std::optional<std::wstring> own = Iso8859ToUtf16(*codePage, bytes)) return *own;
     bool lossy = false;
     std::optional<std::wstring> text;
     if (*codePage == kCodePageIso2022Jp) {

@@ -1,7 +1,8 @@
 #pragma once
 // Text in a named charset (IANA names and the aliases mail programs write) to UTF-16,
-// which the archiver's names are in. Every platform converts UTF-8, US-ASCII, ISO-8859-1
-// and windows-1252 with the exact conversions here, so a name comes out the same on each;
+// which the archiver's names are in. Every platform converts UTF-8, US-ASCII, ISO-8859-1,
+// windows-1252 and the ISO-8859 parts Windows lacks (-10, -14, -16) with the exact
+// conversions here, so a name comes out the same on each;
 // other charsets go through the system's code pages (Windows' MultiByteToWideChar, in
 // code_pages_windows.cpp), and where a system has no such code page, through the rule for
 // unlabelled text.

@@ -79,7 +79,9 @@ std::optional<PartCounter> CounterAt(std::wstring_view text, std::size_t start) 
         return counter;
     }
     // Not bracketed: word boundaries on both sides.
-    if (partStart > 0 && (IsAlnum(text[partStart - 1]) || text[partStart - 1] == L'/' || text[partStart - 1] == L'.'))
+    // "part" was found after a byte that is no letter or digit; a bare number must not
+    // follow a slash or a dot either, or "1.2/3" and "a/2/5" would be counters.
+    if (!named && start > 0 && (IsAlnum(text[start - 1]) || text[start - 1] == L'/' || text[start - 1] == L'.'))
         return std::nullopt;
     if (at < text.size() && (IsAlnum(text[at]) || text[at] == L'/')) return std::nullopt;
     if (at + 1 < text.size() && text[at] == L'.' && IsAlnum(text[at + 1])) return std::nullopt;

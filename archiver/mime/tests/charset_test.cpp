@@ -130,7 +130,7 @@ TEST(CharsetTest, NamesToCodePages) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CodePageOf(name), std::optional<std::uint32_t>(codePage));
     }
-    EXPECT_EQ(CodePageOf("iso-8859-10"), std::nullopt);  // no Windows code page
+    EXPECT_EQ(CodePageOf("iso-8859-11"), std::optional<std::uint32_t>(874));  // TIS-620 with a no-break space: Windows-874 has it
     EXPECT_EQ(CodePageOf("utf-8-and-more"), std::nullopt);
     EXPECT_EQ(CodePageOf(""), std::nullopt);
 }

@@ -27,6 +27,7 @@ using Answers = std::map<std::string, Answer>;
 
 struct OracleCase {
     std::string name;
+    std::string charset;  // a charset's row: message holds bytes in it
     std::string message;
     Answers python;
     Answers ours;  // the rows' notes: what we answer where we differ
@@ -63,7 +64,9 @@ std::vector<OracleCase> ReadOracle() {
         const std::size_t tab = line.find('\t');
         const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
         if (key == "case") {
-            cases.push_back({FromHex(value), {}, {}, {}});
+            cases.push_back({FromHex(value), {}, {}, {}, {}});
+        } else if (key == "charset") {
+            cases.push_back({"charset " + FromHex(value), FromHex(value), {}, {}, {}});
         } else if (cases.empty()) {
             break;
         } else if (key == "message") {
@@ -166,6 +169,7 @@ TEST(OracleTest, PythonsEmailPackage) {
     ASSERT_FALSE(cases.empty()) << "no oracle answers at " << OraclePath() << " (TOLVANE_MIME_ORACLE)";
     for (const OracleCase& row : cases) {
         SCOPED_TRACE(row.name);
+        if (!row.charset.empty()) continue;
         const Answers ours = OurAnswers(row.message);
         for (const auto& [key, python] : row.python) {
             SCOPED_TRACE(key);
@@ -182,6 +186,19 @@ TEST(OracleTest, PythonsEmailPackage) {
         for (const auto& [key, mine] : ours)
             EXPECT_TRUE(row.python.count(key)) << key << " = " << Shown(mine) << ": Python has no such answer";
     }
+}
+
+// The charsets we convert ourselves, every byte of each, against Python's codecs.
+TEST(OracleTest, PythonsCodecs) {
+    int rows = 0;
+    for (const OracleCase& row : ReadOracle()) {
+        if (row.charset.empty()) continue;
+        SCOPED_TRACE(row.name);
+        ++rows;
+        Defects defects;
+        EXPECT_EQ(Shown(U8(ToUtf16(row.charset, row.message, defects))), Shown(row.python.at("text")));
+    }
+    EXPECT_GT(rows, 0) << "no charsets in the oracle's answers";
 }
 
 }  // namespace

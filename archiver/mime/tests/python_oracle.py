@@ -11,7 +11,8 @@ and what Python answers is checked too: a note that no longer marks a difference
 so every note stays true. Python's answers are written, never ours: the test computes those.
 
 OUT: records separated by an empty line; each line KEY, a tab, and the value as hex of its
-UTF-8 ('-' for none, '!' and a name for an exception Python raised).
+UTF-8 ('-' for none, '!' and a name for an exception Python raised). A record starts with
+'case' (a message) or 'charset' (bytes in that charset, and Python's text for them).
 """
 import email
 import email.header
@@ -535,6 +536,25 @@ CASES = [
         'Subject: =?UTF-8?B?W0ZvdG9zXSAiU3RyYW5kLmpwZyIgeUVuYyAoMS8yKQ==?=', '')),
 ]
 
+# Python's codecs as the reference for the charsets we convert ourselves on every platform.
+UTF8_FAULTS = [b'\x80', b'\xbf\xbf', b'\xc0\xaf', b'\xc1\xbf', b'\xe0\x80\x80', b'\xe0\x9f\xbf', b'\xed\xa0\x80',
+               b'\xf0\x80\x80\x80', b'\xf4\x90\x80\x80', b'\xf5\x80', b'\xfe\xff', b'\xe2\x82', b'\xf0\x9f\x98',
+               b'\xc3', b'\xe2\x82\xac\xac', b'\xf0\x9f\x98\x80\x80']
+CHARSETS = [
+    ('iso-8859-1', bytes(range(256))),
+    # Python's cp1252 leaves five bytes undefined; we give them the C1 controls, as Windows
+    # does (code_pages_test.cpp proves that under Wine).
+    ('windows-1252', bytes(b for b in range(256) if b not in (0x81, 0x8d, 0x8f, 0x90, 0x9d))),
+    ('us-ascii', bytes(range(128))),
+    ('iso-8859-10', bytes(range(256))),
+    ('iso-8859-14', bytes(range(256))),
+    ('iso-8859-16', bytes(range(256))),
+    ('utf-8', 'Grüße € 😀 日本語'.encode()),
+    # Invalid sequences, each between two valid characters, replaced as Python's decoder
+    # replaces them (one U+FFFD for each maximal invalid subsequence).
+    ('utf-8', b'a' + b'b'.join(UTF8_FAULTS) + b'\xc3\xa9'),
+]
+
 KEYS = ('content_type', 'filename', 'disposition', 'boundary', 'charset', 'encoding', 'partial')
 
 
@@ -617,6 +637,10 @@ def main():
             for key, value in case.ours.items():
                 out.write('ours.%s\t%s\n' % (key, encoded(value)))
             out.write('\n')
+        for label, data in CHARSETS:
+            out.write('charset\t%s\n' % label.encode().hex())
+            out.write('message\t%s\n' % data.hex())
+            out.write('python.text\t%s\n\n' % data.decode(label, 'replace').encode().hex())
 
 
 if __name__ == '__main__':

@@ -32,6 +32,8 @@ const Case kCases[] = {
     {"holiday.jpg Part2/5", 2, 5, "holiday.jpg", "holiday.jpg"},
     {"holiday.jpg PART 2 of 5", 2, 5, "holiday.jpg", "holiday.jpg"},
     {"holiday.jpg [part 2/5]", 2, 5, "holiday.jpg", "holiday.jpg"},
+    {"pics/part 3 of 9", 3, 9, "pics/", nullptr},                // "part" after a slash (a fuzz finding)
+    {"pics/3 of 9", -1, 0, "pics/3 of 9", nullptr},               // a bare number after one is no counter
     {"holiday.jpg 2/5", 2, 5, "holiday.jpg", "holiday.jpg"},
     {"holiday.jpg - 2/5 - nice", 2, 5, "holiday.jpg - - nice", "holiday.jpg"},
     {"(0/15) description.nfo", 0, 15, "description.nfo", "description.nfo"},  // part 0 is a part
