@@ -102,6 +102,12 @@ std::optional<std::string> ReferenceValue(std::span<const RawParameter> raw, std
         return second == std::string_view::npos ? text : text.substr(second + 1);
     };
     const std::string name(base);
+    // RFC 2231 has no '*' inside a name: "a*b*" is a name of its own, never b's extended
+    // form, and its value is as written.
+    if (name.find('*') != std::string::npos) {
+        const RawParameter* plain = find(name);
+        return plain ? std::optional<std::string>(plain->value) : std::nullopt;
+    }
     const std::string starred = name + "*";
     if (const RawParameter* whole = find(starred)) return PercentDecoded(prefixOff(whole->value), ignored);
     std::optional<std::string> joined;

@@ -7,9 +7,9 @@
 // - Blanks between two adjacent encoded-words are dropped (RFC 2047 section 6.2).
 // - Adjacent words in one charset are joined as bytes before their charset is applied, so
 //   a character a sender split across two words (which RFC 2047 forbids and some mailers
-//   do) comes out whole, as Python's email and most readers take it.
-// - A word is found wherever "=?" starts one, also when text touches it ("Re:=?utf-8?..."):
-//   mail readers decode those, though RFC 2047 asks for blanks around a word.
+//   do) comes out whole, as Python's email takes it.
+// - A word is found wherever "=?" starts one, also when text touches it ("Re:=?utf-8?..."),
+//   as Python's email finds them, though RFC 2047 asks for blanks around a word.
 // - The encoded text runs to the next '?', which must be followed by '=': RFC 2047's
 //   encoded-text holds no '?'. So each byte is looked at a bounded number of times.
 // - Anything that does not make a word (no closing "?=", an encoding other than B or Q, an

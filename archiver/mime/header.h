@@ -33,7 +33,7 @@ struct Header {
     Defects defects;
 
     // The first field of that name (names match without regard to case), as Python's
-    // email and most mail readers take a field given twice.
+    // email takes a field given twice.
     const Field* Find(std::string_view name) const;
     std::size_t Count(std::string_view name) const;
 };

@@ -24,7 +24,7 @@ std::size_t SkipSpace(std::wstring_view text, std::size_t at) {
     return at;
 }
 
-// Digits at at (six at most, the rest of a longer run makes no number): their value and
+// The number whose digits start at at (six at most: a longer run makes none): its value and
 // where they end.
 std::optional<std::uint32_t> Number(std::wstring_view text, std::size_t& at) {
     const std::size_t start = at;
