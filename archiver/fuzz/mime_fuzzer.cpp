@@ -31,7 +31,7 @@
 #include "archiver/mime/structured.h"
 #include "archiver/mime/subject.h"
 
-namespace tolvane::fuzz {
+namespace tolvane::archiver::fuzz {
 namespace {
 
 using namespace archiver::mime;
@@ -275,10 +275,10 @@ void CheckBoundary(std::string_view input) {
 }
 
 }  // namespace
-}  // namespace tolvane::fuzz
+}  // namespace tolvane::archiver::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tolvane::fuzz;
+    using namespace tolvane::archiver::fuzz;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     Draws draws(input);
     const tolvane::archiver::mime::HeaderBlock block = tolvane::archiver::mime::ParseHeaderBlock(input);
