@@ -1,7 +1,8 @@
 #pragma once
 // What was wrong in a message's header, as kinds. The readers here never throw over a
 // header: they take what can be taken, note each kind of fault once, and go on, so one bad
-// field never costs the message's other attachments. The report words them (DefectText).
+// field never costs the message's other attachments. The program words them, as it words
+// every failure (program/failure_text.cpp); nothing here does.
 
 #include <cstdint>
 
@@ -58,8 +59,5 @@ private:
     static_assert(static_cast<unsigned>(Defect::kCount) <= 64);
     std::uint64_t bits_ = 0;
 };
-
-// The report's words for a kind: a phrase that follows the part's name.
-const char* DefectText(Defect defect);
 
 }  // namespace tolvane::archiver::mime
