@@ -50,9 +50,9 @@ std::wstring Utf8ToUtf16(std::string_view bytes, Defects& defects);
 std::wstring Windows1252ToUtf16(std::string_view bytes);
 
 // ISO-2022-JP (RFC 1468, the charset of nearly all Japanese mail) to Shift_JIS, which every
-// Windows converts (code page 932). Windows has ISO-2022-JP's own code page only through
-// an optional DLL, and Wine has none. lossy: a byte or escape ISO-2022-JP has not, given
-// as '?'.
+// Windows and Wine convert (code page 932). Wine: IsValidCodePage(50220) is false, so
+// ISO-2022-JP's own code page cannot be relied on. lossy: a byte or escape ISO-2022-JP has
+// not, given as '?'.
 std::string Iso2022JpToShiftJis(std::string_view bytes, bool& lossy);
 
 // UTF-16 to UTF-8, for reports and tests; a lone surrogate becomes U+FFFD.
