@@ -23,6 +23,7 @@ dictionary() {
     uu|uu_detector) echo "$here/uu.dict" ;;
     bzip2|lzma|zstd|xz|ppmd) echo "$here/codecs.dict" ;;
     yenc|base64|qp|xx|binhex) echo "$here/encodings.dict" ;;
+    mime) echo "$here/mime.dict" ;;
   esac
 }
 

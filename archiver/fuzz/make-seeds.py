@@ -11,7 +11,8 @@ method that the differential test under Wine starts from:
 - each codec target: every entry of its method found in those archives (and in 7-Zip's
   deflate64 archives), as the codec target's input: flags, declared size, CRC-32,
   feeding seed, then the entry's compressed bytes;
-- uu and uu_detector: news messages with uuencoded blocks, as the tests make them.
+- uu and uu_detector: news messages with uuencoded blocks, as the tests make them;
+- mime: the messages of the header side's oracle table (archiver/tests/mime/python_oracle.py).
 """
 import glob
 import os
@@ -33,6 +34,9 @@ import own_method_seeds  # noqa: E402
 import uu_cases  # noqa: E402
 import zip_seeds  # noqa: E402
 
+sys.path.insert(0, os.path.join(here, '..', 'tests', 'mime'))
+import python_oracle  # noqa: E402
+
 CODECS = {1: 'shrink', 6: 'implode', 8: 'deflate', 9: 'deflate64', 12: 'bzip2', 14: 'lzma', 93: 'zstd',
           95: 'xz', 98: 'ppmd'}
 LARGEST_ZIP = 256 << 10
@@ -41,7 +45,7 @@ LARGEST_STREAM = 64 << 10
 
 out = os.path.abspath(sys.argv[1])
 shutil.rmtree(out, ignore_errors=True)
-for name in list(CODECS.values()) + ['zip', 'uu', 'uu_detector']:
+for name in list(CODECS.values()) + ['zip', 'uu', 'uu_detector', 'mime']:
     os.makedirs(os.path.join(out, name))
 
 
@@ -119,6 +123,8 @@ def main():
         ending = rng.choice([b'\n', b'\r\n', b'\r'])
         for target in ('uu', 'uu_detector'):
             save(target, 'message-%d' % index, ending.join(lines) + ending)
+    for case in python_oracle.CASES:
+        save('mime', case.name, case.message)
     for name in sorted(os.listdir(out)):
         print('make-seeds: %s: %d seeds' % (name, len(os.listdir(os.path.join(out, name)))))
 
