@@ -59,8 +59,10 @@ public:
         produced_ += produced;
         // A stream that promises the end marker but stops at the declared size without one
         // is whole: libarchive and Python's zipfile read it, 7-Zip too (with a header
-        // warning).
-        if (!ended_ && inputEnds && stream_.avail_in == 0 && setup_.endMark &&
+        // warning). It has stopped only when liblzma left output room unused: one that
+        // filled the room may have more to give, which makes the entry longer than declared
+        // however its output room is cut.
+        if (!ended_ && inputEnds && stream_.avail_in == 0 && stream_.avail_out > 0 && setup_.endMark &&
             produced_ == setup_.uncompressedSize)
             ended_ = true;
         const DecodeStep step{taken + data.size() - stream_.avail_in, produced, ended_};
