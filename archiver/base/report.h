@@ -11,10 +11,19 @@
 
 namespace tolvane::archiver {
 
+// One of the files an input was joined from (Tolvane's copy of a post split over message
+// files): where it lies in the input.
+struct InputPart {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
 struct ExtractOptions {
     bool overwrite = false;  // replace existing files; otherwise keep them and report
     // Where encrypted entries get their passwords; without one they are skipped.
     PasswordSource* passwords = nullptr;
+    // The files the input was joined from, in order; none for an input read as one file.
+    std::vector<InputPart> parts = {};
 };
 
 enum class ProblemKind {

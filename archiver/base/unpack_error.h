@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane::archiver {
 
@@ -103,12 +104,41 @@ enum class FailureKind {
     UuBadLine,                 // name: the start of the line; number: its line number
     NeitherZipNorUu,           // the input as a whole
 
+    // Attachments of saved messages: files put together from parts, kept whole or marked.
+    KeptCrcError,              // name: the name it was kept under
+    KeptSizeError,             // name: the name it was kept under
+    KeptMissingParts,          // name: the name it was kept under; values: the missing bytes' ranges, begin and
+                               // end (from 0, end not included), pairs in order
+    PartNumbersMissing,        // number: the count of parts; values: the numbers missing
+    PartFailedCrc,             // number: the part's number (0 when it gives none); other: the message it came in
+    PartWrongSize,             // number, other: as PartFailedCrc
+    PartCutShort,              // number, other: as PartFailedCrc
+    PartCopiesDiffer,          // number, other: as PartFailedCrc; values: the message of the copy kept, if known
+    PartRepeated,              // number, other: the copy left out
+    PartBeyondTotal,           // number: the part's; other: the count of parts
+    PartsCameFrom,             // values: each part present as its number and the message it came in, pairs
+    FileCrcDiffers,            // the whole file's CRC is not the one its parts give
+    FileSizeDiffers,           // an end line gives another size than the header
+    PostWithoutName,           // a post's parts came, but not the part that names it
+    PartialTooDeep,            // message/partial messages inside joined ones past the limit
+    TooManyFilesAtOnce,        // number: the limit of files put together at once
+    YencHeaderUnreadable,      // name: the start of the line
+    YencPartLineMissing,       // number: the part: no =ypart line after its =ybegin
+    BinHexDamaged,             // its data ended before its forks, or its header's CRC failed
+    BinHexDataCrc,             // name: the name it was kept under; the data fork's CRC failed
+    BinHexResourceLeftOut,     // number: the resource fork's length
+    Base64Damaged,             // number: the characters outside the alphabet
+    QuotedPrintableDamaged,    // number: the escapes that are not
+    MessageDamaged,            // number: a mime::Defect; the message's header or structure, still read
+    PartsTooDeep,              // MIME parts nested past the limit: read as text
+
     // Win32 calls; code: what GetLastError gave.
     OpenInput,
     InputSize,
     ReadInput,
     CreateOutputFile,
     WriteOutputFile,
+    ReadOutputFile,            // a file being put together from parts, read back
     SetOutputTime,
     PutFileInPlace,
     FullPath,
@@ -128,6 +158,7 @@ struct Failure {
     uint64_t number = 0;     // a size, a count, a line number, a method, a library
     uint64_t other = 0;      // what number is set against: the bytes free, the headers found
     int64_t code = 0;        // a system error code, an NTSTATUS or a library's status
+    std::vector<uint64_t> values = {};  // a list the kind names: byte ranges, parts and their messages
 
     bool operator==(const Failure&) const = default;
 };

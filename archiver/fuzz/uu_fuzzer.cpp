@@ -20,7 +20,7 @@
 #include "archiver/fuzz/memory_io.h"
 #include "archiver/uu/block.h"
 #include "archiver/uu/data_line.h"
-#include "archiver/uu/line_reader.h"
+#include "archiver/base/line_reader.h"
 
 namespace tolvane::archiver::fuzz {
 namespace {
@@ -44,11 +44,12 @@ struct Rooms {
 
 // As the extractor walks a message, without the names' checks and the files.
 std::vector<Block> Blocks(const ByteRangeReader& input, Rooms rooms) {
-    uu::LineReader reader(input, rooms.lineBuffer);
+    LineReader reader(input, rooms.lineBuffer);
+    uu::ReaderLines lines(reader);
     std::vector<Block> blocks;
     uu::ForEachBlock(reader, [&](const std::string& name, std::optional<std::string>& stopLine) {
         MemorySink sink;
-        const uu::BlockEnd end = uu::DecodeBlock(reader, sink, stopLine, rooms.blockFlush);
+        const uu::BlockEnd end = uu::DecodeBlock(lines, sink, stopLine, rooms.blockFlush);
         blocks.push_back({name, end, sink.bytes(), stopLine});
     });
     return blocks;

@@ -4,7 +4,8 @@
 #include "archiver/base/unpack_error.h"
 #include "archiver/input/input_file.h"
 #include "archiver/output/target_folder.h"
-#include "archiver/uu/uu_extract.h"
+#include "archiver/input/folder_store.h"
+#include "archiver/message/message_reader.h"
 #include "archiver/zip/zip_directory.h"
 #include "archiver/zip/zip_extract.h"
 
@@ -27,7 +28,7 @@ Report ExtractInput(const std::wstring& inputPath, const std::wstring& targetFol
         output::TargetFolder target(targetFolder);
         if (IsZipInput(input)) {
             zip::ExtractZip(input, target, options, report);
-        } else if (uu::ExtractUuencoded(input, target, options, report) == 0) {
+        } else if (FolderStore store(target, options.overwrite); message::ReadMessages(input, options.parts, store, report) == 0) {
             throw UnpackError(FailureKind::NeitherZipNorUu);
         }
     });

@@ -1,7 +1,5 @@
 #include "archiver/output/entry_name.h"
 
-#include <windows.h>
-
 #include <array>
 #include <vector>
 
@@ -93,18 +91,6 @@ CheckedName CheckEntryName(std::wstring_view name) {
     }
     if (result.relative.empty()) return Refused(NameProblem::Empty);
     return result;
-}
-
-std::wstring PathKey(std::wstring_view relative) {
-    if (relative.empty()) return {};
-    // Without LCMAP_LINGUISTIC_CASING the mapping follows the file system's rules, not a
-    // language's (no Turkish dotless i), over all of Unicode rather than ASCII alone.
-    const int size = static_cast<int>(relative.size());
-    std::wstring key(relative.size(), L'\0');
-    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, relative.data(), size, key.data(), size,
-                                       nullptr, nullptr, 0);
-    if (length != size) return std::wstring(relative);  // upper case never changes the length
-    return key;
 }
 
 std::wstring_view WithoutFolderPart(std::wstring_view name) {

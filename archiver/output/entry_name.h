@@ -2,7 +2,8 @@
 // The one rule every name from an input passes before anything is written: zip entry
 // names and the names of uuencode begin lines alike. A name is taken only when it is
 // already a plain relative path that Windows reads exactly as written; anything else is
-// refused, always the same way, with the reason.
+// refused, always the same way, with the reason. Portable: the message reader judges names
+// in the host build too.
 
 #include <string>
 #include <string_view>
@@ -34,10 +35,6 @@ struct CheckedName {
 
 // Both "/" and "\" separate components.
 CheckedName CheckEntryName(std::wstring_view name);
-
-// The form under which Windows finds a relative path the name rule gave: upper case as
-// the file system folds it, so paths that differ only in letter case have one key.
-std::wstring PathKey(std::wstring_view relative);
 
 // The last component of a name: what follows its last "/" or "\".
 std::wstring_view WithoutFolderPart(std::wstring_view name);

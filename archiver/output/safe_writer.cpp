@@ -25,8 +25,8 @@ SafeFileWriter::SafeFileWriter(std::wstring finalPath) : finalPath_(std::move(fi
     const std::wstring folder = FolderOf(finalPath_);
     for (;;) {
         tempPath_ = NextTempName(folder);
-        file_.reset(
-            ::CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(::CreateFileW(tempPath_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file_) break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -52,6 +52,46 @@ void SafeFileWriter::Write(const void* data, size_t count) {
             throw SystemFailure(FailureKind::WriteOutputFile, ::GetLastError());
         bytes += written;
         count -= written;
+    }
+}
+
+void SafeFileWriter::WriteAt(uint64_t offset, const void* data, size_t count) {
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        // A synchronous handle with an OVERLAPPED offset writes there and waits.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestWrite));
+        DWORD written = 0;
+        if (!::WriteFile(file_.get(), bytes, chunk, &written, &at) || written == 0)
+            throw SystemFailure(FailureKind::WriteOutputFile, ::GetLastError());
+        bytes += written;
+        count -= written;
+        offset += written;
+    }
+}
+
+void SafeFileWriter::ReadAt(uint64_t offset, void* data, size_t count) const {
+    char* bytes = static_cast<char*>(data);
+    while (count > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestWrite));
+        DWORD got = 0;
+        if (!::ReadFile(file_.get(), bytes, chunk, &got, &at)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_HANDLE_EOF) throw SystemFailure(FailureKind::ReadOutputFile, error);
+            got = 0;
+        }
+        if (got == 0) {
+            std::fill(bytes, bytes + count, 0);  // past the end: what was never written
+            return;
+        }
+        bytes += got;
+        count -= got;
+        offset += got;
     }
 }
 

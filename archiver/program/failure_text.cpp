@@ -6,6 +6,8 @@
 
 #include "archiver/codecs/codec_status.h"
 #include "archiver/codecs/methods.h"
+#include "archiver/mime/defects.h"
+#include "archiver/mime/header.h"
 #include "archiver/output/entry_name.h"
 #include "common/win_error.h"
 
@@ -73,6 +75,83 @@ std::wstring CngText(const std::wstring& what, int64_t status) {
     wchar_t number[16];
     std::swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(status)));
     return what + L": " + (text.empty() ? L"status " + std::wstring(number) : text + L" (" + number + L")");
+}
+
+// Byte ranges as pairs from 0, end not included, shown from 1 with the end included; the
+// first few, then how many more.
+std::wstring RangesText(const std::vector<uint64_t>& values) {
+    constexpr size_t kShown = 8;
+    std::wstring text;
+    const size_t ranges = values.size() / 2;
+    for (size_t i = 0; i < ranges && i < kShown; ++i) {
+        if (i > 0) text += L", ";
+        text += L"bytes " + Number(values[2 * i] + 1) + L" to " + Number(values[2 * i + 1]);
+    }
+    if (ranges > kShown) text += L" and " + Number(ranges - kShown) + L" more ranges";
+    return text;
+}
+
+// Numbers in order as runs: "parts 3, 5 to 9 and 12".
+std::wstring NumbersText(const wchar_t* what, const std::vector<uint64_t>& numbers) {
+    std::vector<std::wstring> runs;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        runs.push_back(j == i ? Number(numbers[i]) : Number(numbers[i]) + L" to " + Number(numbers[j]));
+        i = j + 1;
+    }
+    std::wstring text = std::wstring(what) + (numbers.size() == 1 ? L" " : L"s ");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) text += i + 1 == runs.size() ? L" and " : L", ";
+        text += runs[i];
+    }
+    return text;
+}
+
+// A part and the message it came in: "part 3 (in message 7)".
+std::wstring PartText(const Failure& f) {
+    const std::wstring in = L" (in message " + Number(f.other) + L")";
+    return (f.number == 0 ? std::wstring(L"a part") : L"part " + Number(f.number)) + in;
+}
+
+// Parts and the messages they came in, as runs where both go up by one: "parts 1 to 3 in
+// messages 4 to 6, part 5 in message 9".
+std::wstring CameFromText(const std::vector<uint64_t>& pairs) {
+    constexpr size_t kShown = 12;
+    std::vector<std::wstring> runs;
+    const size_t count = pairs.size() / 2;
+    for (size_t i = 0; i < count;) {
+        size_t j = i;
+        while (j + 1 < count && pairs[2 * (j + 1)] == pairs[2 * j] + 1 && pairs[2 * (j + 1) + 1] == pairs[2 * j + 1] + 1 &&
+               pairs[2 * j] != 0)
+            ++j;
+        const std::wstring part = pairs[2 * i] == 0 ? std::wstring(L"a part") : L"part " + Number(pairs[2 * i]);
+        if (j == i)
+            runs.push_back(part + L" in message " + Number(pairs[2 * i + 1]));
+        else
+            runs.push_back(L"parts " + Number(pairs[2 * i]) + L" to " + Number(pairs[2 * j]) + L" in messages " +
+                           Number(pairs[2 * i + 1]) + L" to " + Number(pairs[2 * j + 1]));
+        i = j + 1;
+    }
+    std::wstring text;
+    for (size_t i = 0; i < runs.size() && i < kShown; ++i) text += (i > 0 ? L", " : L"") + runs[i];
+    if (runs.size() > kShown) text += L" and " + Number(runs.size() - kShown) + L" more";
+    return text;
+}
+
+std::wstring MessageDefectText(uint64_t defect) {
+    switch (static_cast<mime::Defect>(defect)) {
+    case mime::Defect::FieldTooLong:
+        return L"a header field is too long: its first " + Number(mime::kMaxFieldBytes / 1024) + L" KiB are read";
+    case mime::Defect::TooManyFields: return L"a header has too many fields: the rest are left out";
+    case mime::Defect::HeaderTooLong: return L"a header is too long: the rest of it is left out";
+    case mime::Defect::MissingBoundary: return L"a multipart has no boundary: it is read as text";
+    case mime::Defect::BoundaryTooLong: return L"a multipart's boundary is too long: it is read as text";
+    case mime::Defect::InvalidPartial:
+        return L"a message/partial part's id or number cannot be read: it is read as text";
+    default: break;
+    }
+    return L"a message's header is damaged";
 }
 
 std::wstring CountText(const wchar_t* field, const Failure& f) {
@@ -192,13 +271,55 @@ std::wstring TextOf(const Failure& f) {
     case UuCutShort: return L"the uuencoded data is cut short (no end line); not decoded";
     case UuBadLine:
         return L"line " + Number(f.number) + L" cannot be decoded as uuencoding (\"" + f.name + L"\"); not decoded";
-    case NeitherZipNorUu: return L"the input is neither a zip archive nor a file holding uuencoded data";
+    case NeitherZipNorUu: return L"the input is neither a zip archive nor a message holding attachments";
+
+    case KeptCrcError: return L"its CRC does not match: the data is damaged; kept as " + f.name;
+    case KeptSizeError: return L"its size is not the one declared: the data is cut short or damaged; kept as " + f.name;
+    case KeptMissingParts:
+        return L"parts of it are missing" + (f.values.empty() ? std::wstring() : L" (" + RangesText(f.values) + L")") +
+               L"; kept as " + f.name + L", with zeros where they belong";
+    case PartNumbersMissing: return NumbersText(L"part", f.values) + L" of " + Number(f.number) + L" did not come";
+    case PartFailedCrc: return PartText(f) + L" fails its CRC";
+    case PartWrongSize: return PartText(f) + L" is cut short or not of its size";
+    case PartCutShort: return PartText(f) + L" is cut short";
+    case PartCopiesDiffer:
+        return L"two copies of " + PartText(f) +
+               (f.values.empty() ? std::wstring() : L" and in message " + Number(f.values[0])) +
+               L" differ, and nothing tells which is right";
+    case PartRepeated: return PartText(f) + L" came again: the first copy is kept";
+    case PartBeyondTotal:
+        return L"part " + Number(f.number) + L" is past the post's " + Number(f.other) + L" parts; left out";
+    case PartsCameFrom: return L"its parts came in: " + CameFromText(f.values);
+    case FileCrcDiffers: return L"its CRC is not the one its post gives";
+    case FileSizeDiffers: return L"its end line gives another size than its header";
+    case PostWithoutName:
+        return L"its parts came, but not the first, which names the file; not extracted";
+    case PartialTooDeep: return L"message/partial messages nested too deep; not read";
+    case TooManyFilesAtOnce:
+        return L"more than " + Number(f.number) + L" files are being put together at once; not extracted";
+    case YencHeaderUnreadable:
+        return L"the yEnc header line cannot be read (\"" + f.name + L"\"); its part is not decoded";
+    case YencPartLineMissing:
+        return L"its yEnc part " + Number(f.number) + L" has no =ypart line saying where it belongs; not decoded";
+    case BinHexDamaged:
+        return f.name.empty() ? L"its BinHex data is damaged; not decoded"
+                              : L"its BinHex data is cut short or its header damaged; kept as " + f.name;
+    case BinHexDataCrc: return L"its BinHex data fork fails its CRC; kept as " + f.name;
+    case BinHexResourceLeftOut:
+        return L"its resource fork (" + Bytes(f.number) + L") is left out: only the data fork is written";
+    case Base64Damaged:
+        return L"its base64 data holds " + Number(f.number) + L" characters outside the alphabet, skipped";
+    case QuotedPrintableDamaged:
+        return L"its quoted-printable data holds " + Number(f.number) + L" escapes that are none, kept as they stand";
+    case MessageDamaged: return MessageDefectText(f.number);
+    case PartsTooDeep: return L"MIME parts nested deeper than " + Number(f.number) + L" levels are read as text";
 
     case OpenInput: return SystemText(L"cannot open the input", f.code);
     case InputSize: return SystemText(L"cannot read the input's size", f.code);
     case ReadInput: return SystemText(L"cannot read the input", f.code);
     case CreateOutputFile: return SystemText(L"cannot create a file in the target folder", f.code);
     case WriteOutputFile: return SystemText(L"cannot write the file", f.code);
+    case ReadOutputFile: return SystemText(L"cannot read back the file being put together", f.code);
     case SetOutputTime: return SystemText(L"cannot set the file's time", f.code);
     case PutFileInPlace: return SystemText(L"cannot put the file in place", f.code);
     case FullPath: return SystemText(L"cannot form the full path", f.code);

@@ -9,7 +9,7 @@
 #include "archiver/input/extract_input.h"
 #include "archiver/input/input_file.h"
 #include "archiver/uu/begin_line.h"
-#include "archiver/uu/line_reader.h"
+#include "archiver/base/line_reader.h"
 
 namespace tolvane::archiver::program {
 namespace {
@@ -95,7 +95,7 @@ InputLabel ReadInputLabel(const std::wstring& path) {
         const input::InputFile input(path);
         if (input::IsZipInput(input)) return {};
         // The decoder's own reader, so the lines looked at are the ones it decodes.
-        uu::LineReader reader(input);
+        LineReader reader(input);
         LabelReader label;
         std::string_view line;
         while (reader.Next(line)) label.Line(line);

@@ -121,7 +121,7 @@ TEST(FailureText, TheArchiveAndItsNames) {
          .number = 12,
          .name = L"M9&]M"},
         {.kind = FailureKind::NeitherZipNorUu,
-         .text = L"the input is neither a zip archive nor a file holding uuencoded data"},
+         .text = L"the input is neither a zip archive nor a message holding attachments"},
     });
 }
 
@@ -151,7 +151,7 @@ TEST(FailureText, AProblemsLineNamesItsEntry) {
             .Line(),
         L"(empty name): the name is empty; not decoded");
     EXPECT_EQ(program::Worded({ProblemKind::InputRefused, L"", {.kind = FailureKind::NeitherZipNorUu}}).Line(),
-              L"the input is neither a zip archive nor a file holding uuencoded data");
+              L"the input is neither a zip archive nor a message holding attachments");
 }
 
 TEST(FailureText, TheReportsOwnSentences) {

@@ -232,18 +232,31 @@ std::string XxEncode(std::string_view data, const std::string& name) {
     return out + "+\nend\n";
 }
 
-TEST(UuExtractTest, DataThatIsNotUuencodedNamesTheLineThatCannotBeDecoded) {
-    const std::string xx = XxEncode("The quick brown fox jumps over the lazy dog and on and on.", "xx.txt");
-    const std::string firstDataLine = xx.substr(xx.find('\n') + 1, 40);
-    const std::string message = "Subject: two files\n\n" + UuEncode("fine", "good.txt", UuStyle()) + "\n" + xx;
-    const size_t lineNumber = std::count(message.begin(), message.begin() + message.find("begin 644 xx"), '\n') + 2;
+// xxencoding shares uuencoding's begin line and layout: its blocks are told by their
+// characters and decoded too.
+TEST(UuExtractTest, AnXxencodedBlockIsDecodedBesideAUuencodedOne) {
+    const std::string text = "The quick brown fox jumps over the lazy dog and on and on.";
+    const std::string message =
+        "Subject: two files\n\n" + UuEncode("fine", "good.txt", UuStyle()) + "\n" + XxEncode(text, "xx.txt");
+    Sandbox sandbox;
+    const Report report = sandbox.Extract(message);
+    EXPECT_TRUE(report.Clean()) << testing::ProblemsText(report);
+    EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}, {L"xx.txt", text}}));
+}
+
+TEST(UuExtractTest, DataThatIsNeitherUuNorXxNamesTheLineThatCannotBeDecoded) {
+    // base64 lines under a begin line: neither alphabet's count fits them.
+    const std::string bad = "begin 644 b64.txt\nVGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVy\nIHRoZSBsYXp5IGRvZw==\nend\n";
+    const std::string firstDataLine = "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVy";
+    const std::string message = "Subject: two files\n\n" + UuEncode("fine", "good.txt", UuStyle()) + "\n" + bad;
+    const size_t lineNumber = std::count(message.begin(), message.begin() + message.find("begin 644 b64"), '\n') + 2;
     Sandbox sandbox;
     const Report report = sandbox.Extract(message);
     EXPECT_EQ(sandbox.Inside(), (Tree{{L"good.txt", "fine"}}));
     ASSERT_EQ(report.problems.size(), 1u) << testing::ProblemsText(report);
-    EXPECT_EQ(report.problems[0].entry, L"xx.txt");
+    EXPECT_EQ(report.problems[0].entry, L"b64.txt");
     EXPECT_EQ(report.problems[0].failure,
-              (Failure{.kind = FailureKind::UuBadLine, .name = Wide(firstDataLine) + L"...", .number = lineNumber}));
+              (Failure{.kind = FailureKind::UuBadLine, .name = Wide(firstDataLine), .number = lineNumber}));
 }
 
 TEST(UuExtractTest, BeginLineNamesLoseTheirFolderAndPassTheNameRule) {

@@ -46,7 +46,8 @@ private:
 
 }  // namespace
 
-BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine, size_t flushSize) {
+BlockEnd DecodeBlock(BlockLines& reader, ByteSink& writer, std::optional<std::string>& stopLine, size_t flushSize,
+                     const LineCodec& codec) {
     OutputBuffer out(writer, flushSize);
     bool anyData = false;
     std::optional<std::string> shortLine;  // bytes of a short line, held until the block goes on
@@ -54,7 +55,8 @@ BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::st
     for (;;) {
         size_t count = 0;
         char* const to = shortLine ? held : out.Room();
-        if (const size_t taken = DecodePlainLine(reader.Ahead(kLongestPlainLine), to, count)) {
+        const size_t taken = codec.plainLine ? codec.plainLine(reader.Ahead(kLongestPlainLine), to, count) : 0;
+        if (taken > 0) {
             // A data line after a short one: the short one was data cut by transit.
             if (shortLine) {
                 out.Append(*shortLine);
@@ -73,9 +75,9 @@ BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::st
             out.Flush();
             return BlockEnd::Complete;
         }
-        const DataLine data = Classify(line);
+        const DataLine data = codec.classify(line);
         char bytes[kMaxLineBytes + 3];
-        if (data.kind == LineKind::Invalid || !DecodeLine(line, data.count, bytes)) {
+        if (data.kind == LineKind::Invalid || !codec.decode(line, data.count, bytes)) {
             stopLine = std::string(line);
             return anyData && data.kind != LineKind::Data ? BlockEnd::CutShort : BlockEnd::BadLine;
         }

@@ -8,7 +8,8 @@
 
 #include "archiver/base/byte_sink.h"
 #include "archiver/uu/begin_line.h"
-#include "archiver/uu/line_reader.h"
+#include "archiver/uu/data_line.h"
+#include "archiver/base/line_reader.h"
 
 namespace tolvane::archiver::uu {
 
@@ -18,6 +19,41 @@ enum class BlockEnd {
     BadLine,   // a line where data must be cannot be decoded (xxencoding, say, or damage)
 };
 
+// How a block's data lines are read: uuencoding's, or another with its layout (a count
+// character, four characters for three bytes) and another alphabet (xxencoding's).
+struct LineCodec {
+    // The quick path for the usual full line (DecodePlainLine's contract), or none.
+    size_t (*plainLine)(std::string_view ahead, char* to, size_t& count);
+    DataLine (*classify)(std::string_view line);
+    bool (*decode)(std::string_view line, size_t count, char* to);
+};
+inline constexpr LineCodec kUuLines{DecodePlainLine, Classify, DecodeLine};
+
+// Where a block's lines come from: a file's line reader, or the message reader's lines of
+// one part (which end at its boundaries and at its message's end).
+class BlockLines {
+public:
+    virtual ~BlockLines() = default;
+    // As LineReader's: the bytes ahead, a line skipped in them, the next line.
+    virtual std::string_view Ahead(size_t want) = 0;
+    virtual void SkipLine(size_t count) = 0;
+    virtual bool Next(std::string_view& line) = 0;
+    virtual uint64_t lineNumber() const = 0;
+};
+
+// A file's line reader as a block's lines.
+class ReaderLines final : public BlockLines {
+public:
+    explicit ReaderLines(LineReader& reader) : reader_(reader) {}
+    std::string_view Ahead(size_t want) override { return reader_.Ahead(want); }
+    void SkipLine(size_t count) override { reader_.SkipLine(count); }
+    bool Next(std::string_view& line) override { return reader_.Next(line); }
+    uint64_t lineNumber() const override { return reader_.lineNumber(); }
+
+private:
+    LineReader& reader_;
+};
+
 // Decodes the block's lines up to its end line, flushing to writer as they pile up.
 // When a line that cannot belong to the block stops it, that line is kept in stopLine.
 // A line right after the begin line that is not data, or one of a data line's full
@@ -25,8 +61,8 @@ enum class BlockEnd {
 // any other line that is not data, after some data, is text after a block cut short.
 // Decoded bytes go to writer in pieces of flushSize bytes or a little more.
 inline constexpr size_t kBlockFlushSize = 1 << 20;
-BlockEnd DecodeBlock(LineReader& reader, ByteSink& writer, std::optional<std::string>& stopLine,
-                     size_t flushSize = kBlockFlushSize);
+BlockEnd DecodeBlock(BlockLines& reader, ByteSink& writer, std::optional<std::string>& stopLine,
+                     size_t flushSize = kBlockFlushSize, const LineCodec& codec = kUuLines);
 
 // The name's bytes when line begins a block.
 inline std::optional<std::string> BlockNameOf(std::string_view line) {

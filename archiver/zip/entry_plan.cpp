@@ -6,6 +6,7 @@
 
 #include "archiver/base/current_failure.h"
 #include "archiver/output/entry_name.h"
+#include "archiver/output/path_key.h"
 #include "archiver/zip/keys_ahead.h"
 
 namespace tolvane::archiver::zip {

@@ -85,7 +85,7 @@ def cut_short_news():
 DAMAGED = {
     "truncated.zip": (truncated_zip, "this is not a zip archive, or its end is missing"),
     "not-a-zip.zip": (lambda: b"This was never a zip archive.\r\n" * 40,
-                      "neither a zip archive nor a file holding uuencoded data"),
+                      "neither a zip archive nor a message holding attachments"),
     "cut-short.nws": (cut_short_news, "beach.gif: the uuencoded data is cut short"),
 }
 CUT_SHORT_LABEL = "Subject: Holiday pictures [1/1]; attachments: beach.gif"

@@ -1,5 +1,6 @@
 #pragma once
-// The lines of a text input, one by one, for the uudecoder.
+// The lines of a text input, one by one, and the bytes ahead for decoders that take runs of
+// them (a yEnc body): the uudecoder's and the message reader's cursor.
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,7 @@
 
 #include "archiver/base/byte_range_reader.h"
 
-namespace tolvane::archiver::uu {
+namespace tolvane::archiver {
 
 // Hands out the lines of the input one by one, without their line ends (CR LF, LF or a
 // lone CR). A line views the reader's buffer and lasts until the next call. A line longer
@@ -36,10 +37,23 @@ public:
         ++lineNumber_;
     }
 
+    // Moves past count bytes of what Ahead gave, inside lines or across them: a decoder took
+    // them. The line count is left as it is.
+    void Consume(size_t count) { begin_ += count; }
+
+    // Where the next byte not handed out lies in the input.
+    uint64_t Offset() const { return offset_ - (end_ - begin_); }
+
     // The number of the line handed out or skipped last, from 1.
     uint64_t lineNumber() const { return lineNumber_; }
 
     bool Next(std::string_view& line) {
+        std::string_view end;
+        return Next(line, end);
+    }
+
+    // The same, with the line's end as it came (CR LF, LF, CR, or nothing at the input's end).
+    bool Next(std::string_view& line, std::string_view& lineEnd) {
         size_t scan = begin_;
         for (;;) {
             const char* data = buffer_.get();
@@ -59,6 +73,7 @@ public:
             line = std::string_view(data + begin_, i - begin_);
             size_t next = i;
             if (next < end_) next += (data[next] == '\r' && next + 1 < end_ && data[next + 1] == '\n') ? 2 : 1;
+            lineEnd = std::string_view(data + i, next - i);
             begin_ = next;
             return true;
         }
@@ -92,4 +107,4 @@ private:
     bool atEnd_ = false;
 };
 
-}  // namespace tolvane::archiver::uu
+}  // namespace tolvane::archiver

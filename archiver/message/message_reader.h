@@ -1,0 +1,30 @@
+#pragma once
+// Every attachment of every message an input holds, read in one pass: one message, an mbox
+// of many ("From " lines), a raw capture of a news server's answers (status lines, stuffed
+// dots), or several message files one after another (Tolvane's copy of a post split over
+// files). In each message: uuencoded and xxencoded blocks, yEnc parts, BinHex 4.0 blocks,
+// MIME attachments in nested multiparts and attached messages, parts of posts split over
+// messages (by the Subject's counter) and MIME's message/partial. Parts of one file are put
+// together wherever they lie in the input (message/posts.h). Portable: the host build fuzzes
+// it, reading into memory.
+
+#include <cstdint>
+#include <span>
+
+#include "archiver/base/byte_range_reader.h"
+#include "archiver/base/report.h"
+#include "archiver/message/file_store.h"
+
+namespace tolvane::archiver::message {
+
+// How deep MIME parts may nest (multiparts and attached messages); deeper ones are read as
+// text.
+inline constexpr unsigned kDeepestParts = 32;
+
+// Reads input into store, problems into report. parts: the message files the input is made
+// of, or none for a file read as one. Gives the number of attachments met (begin lines, yEnc
+// and BinHex headers, MIME attachments): none means the input holds none.
+unsigned ReadMessages(const ByteRangeReader& input, std::span<const InputPart> parts, FileStore& store,
+                      Report& report);
+
+}  // namespace tolvane::archiver::message
