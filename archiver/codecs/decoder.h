@@ -12,14 +12,6 @@ namespace tolvane::unpack {
 
 class HelperPool;
 
-// Decoders of entries side by side run on threads of their own, but the heap hands
-// objects made at about the same time out next to each other: a decoder's state, written
-// with every symbol, would share a cache line with its neighbour's, and the line would go
-// back and forth between processors (PPMd's model spent half its time so). Objects of
-// that kind are aligned to this, and a size rounded up to it, so no two share a line or
-// the pair of lines a processor fetches together.
-inline constexpr size_t kApartFromOtherThreads = 128;
-
 // What a decoder may need to know of the entry beyond its data. The method table
 // (methods.cpp) makes it from the entry's header: no decoder reads zip's flag bits.
 struct DecoderSetup {

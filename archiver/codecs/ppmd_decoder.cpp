@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "archiver/codecs/apart_memory.h"
 #include "archiver/codecs/codec_status.h"
 
 namespace tolvane::unpack {
