@@ -68,8 +68,10 @@ public:
         produced_ += produced;
         // A stream that promises the end marker but stops at the declared size without one
         // is whole: libarchive and Python's zipfile read it, 7-Zip too (with a header
-        // warning).
-        if (!ended_ && inputEnds && stream_.avail_in == 0 && setup_.endMark &&
+        // warning). It stops there only if liblzma, all the input taken, left room unused:
+        // the range coder holds bytes ahead, so a stream may give more than its last input
+        // byte's worth, and handed over whole it would run past the declared size.
+        if (!ended_ && inputEnds && stream_.avail_in == 0 && stream_.avail_out > 0 && setup_.endMark &&
             produced_ == setup_.uncompressedSize)
             ended_ = true;
         const DecodeStep step{taken + data.size() - stream_.avail_in, produced, ended_};
