@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -57,8 +58,16 @@ private:
 };
 static_assert(std::is_standard_layout_v<ModelMemory>, "the SDK's allocator pointer is one to its ModelMemory");
 
-class alignas(kApartFromOtherThreads) PpmdDecoder final : public Decoder {
+class PpmdDecoder final : public Decoder {
 public:
+    // The model's state, written with every symbol, on lines of its own (apart_memory.h).
+    static void* operator new(size_t size) {
+        void* const block = AllocateApart(size);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { FreeApart(block); }
+
     PpmdDecoder() : buffer_(kBufferSize) {
         ::Ppmd8_Construct(&model_);
         reader_.vt.Read = ReadByte;
