@@ -15,8 +15,12 @@
 #    to 16 MiB, 256 MiB zipped) and on 64 files of 2 MiB of text beside 64 of 1 MiB of
 #    random bytes, and against sharutils `uudecode` on one 64 MiB file uuencoded.
 # Wine is kept warm, as beside a running Tolvane: one persistent wineserver, and a first
-# run of each command that is not counted. Each is then run 5 times (TOLVANE_BENCH_RUNS);
-# the median wall time is the figure, printed with that run's CPU time (user + kernel).
+# run of each command that is not counted. The commands of a case are then run in turn, 5
+# times each (TOLVANE_BENCH_RUNS), so a load that comes and goes meets them alike; the
+# median wall time is the figure, printed with that run's CPU time (user + kernel of the
+# program's process) and the CPU ratio, ours over 7-Zip's. Each zip is also unpacked by ours
+# and by 7-Zip held to one processor (TOLVANE_BENCH_CORE, the last by default, through
+# `taskset`): what a machine with one free core, or a busy one, would see.
 # Every run's exit status and extracted files are checked against the files zipped; a
 # failed run is printed with its message, and its archive is kept in
 # BUILD_DIR/archiver-bench-failures. Data goes to a scratch folder under /tmp, removed at
@@ -86,19 +90,23 @@ fi
 wine_path() { echo "Z:${1//\//\\}"; }
 
 run() {
-  # time NAME EXPECTED INPUT COMMAND...
+  # time_it EXPECTED INPUT NAME COMMAND... [;; NAME COMMAND...]...: the commands in turn.
   time_it() {
-    local name=$1 expected=$2 input=$3
-    shift 3
-    python3 "$median_time" "$scratch/out" "$name" --expect "$expected" --keep "$kept" --input "$input" -- "$@"
+    local expected=$1 input=$2
+    shift 2
+    python3 "$median_time" "$scratch/out" --expect "$expected" --keep "$kept" --input "$input" -- "$@"
   }
-  # against_peers SET CASE: ours, 7-Zip for Windows and Linux's 7zz on one zip.
+  # against_peers SET CASE: ours, 7-Zip for Windows and Linux's 7zz on one zip, in turns;
+  # ours and 7-Zip for Windows once more each held to one processor.
   against_peers() {
     local zip=$scratch/$1-$2.zip tag=$1-$2 flags=() ours_flags=()
     case $2 in aes|zipcrypto) flags=(-p"$password") ours_flags=(-s"$password") ;; esac
-    time_it "ours_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "${ours_flags[@]}" "$(wine_path "$zip")"
-    time_it "7zwin_$tag" "$scratch/$1" "$zip" "$TOLVANE_WINE" "$peer" x -y -bd -bso0 -bsp0 "${flags[@]}" "$(wine_path "$zip")"
-    time_it "7zz_$tag" "$scratch/$1" "$zip" 7zz x -y -bd -bso0 -bsp0 "${flags[@]}" "$zip"
+    local ours=("$TOLVANE_WINE" "$exe" -min -e -o -q "${ours_flags[@]}" "$(wine_path "$zip")")
+    local theirs=("$TOLVANE_WINE" "$peer" x -y -bd -bso0 -bsp0 "${flags[@]}" "$(wine_path "$zip")")
+    local one=(taskset -c "$core")
+    time_it "$scratch/$1" "$zip" "ours_$tag" "${ours[@]}" \;\; "7zwin_$tag" "${theirs[@]}" \
+      \;\; "ours1_$tag" "${one[@]}" "${ours[@]}" \;\; "7zwin1_$tag" "${one[@]}" "${theirs[@]}" \
+      \;\; "7zz_$tag" 7zz x -y -bd -bso0 -bsp0 "${flags[@]}" "$zip"
   }
   {
     if [ "$which" = all ] || [ "$which" = methods ]; then
@@ -108,12 +116,12 @@ run() {
       for case in $large_cases; do against_peers large "$case"; done
     fi
     if [ "$which" = all ] || [ "$which" = deflate ]; then
-      time_it ours_mixed "$scratch/files" "$scratch/big.zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.zip")"
-      time_it unzip_mixed "$scratch/files" "$scratch/big.zip" unzip -o -qq "$scratch/big.zip"
-      time_it ours_third "$scratch/third" "$scratch/third.zip" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/third.zip")"
-      time_it unzip_third "$scratch/third" "$scratch/third.zip" unzip -o -qq "$scratch/third.zip"
-      time_it ours_uu "$scratch/uu" "$scratch/big.uue" "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.uue")"
-      time_it uudecode_uu "$scratch/uu" "$scratch/big.uue" uudecode "$scratch/big.uue"
+      time_it "$scratch/files" "$scratch/big.zip" ours_mixed "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.zip")" \
+        \;\; unzip_mixed unzip -o -qq "$scratch/big.zip"
+      time_it "$scratch/third" "$scratch/third.zip" ours_third "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/third.zip")" \
+        \;\; unzip_third unzip -o -qq "$scratch/third.zip"
+      time_it "$scratch/uu" "$scratch/big.uue" ours_uu "$TOLVANE_WINE" "$exe" -min -e -o -q "$(wine_path "$scratch/big.uue")" \
+        \;\; uudecode_uu uudecode "$scratch/big.uue"
     fi
   } > "$scratch/times"
   python3 "$bench_table" "$scratch/times" "$scratch"
@@ -123,7 +131,8 @@ export -f run wine_path
 # folder comes by names of their own.
 median_time=$here/bench/median_time.py
 bench_table=$here/bench/archiver_bench_table.py
-export scratch exe peer kept median_time bench_table which password small_cases large_cases
-echo "load before timing: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) processors)"
+core=${TOLVANE_BENCH_CORE:-$(($(nproc) - 1))}
+export scratch exe peer kept median_time bench_table which password small_cases large_cases core
+echo "load before timing: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) processors; one core: $core)"
 bash scripts/wine-session.sh "$build" bash -c run
 echo "load after timing: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,8 +4,9 @@
 Where a program run under Wine spent its CPU time, from a `perf record` of it: seconds in
 the program itself (EXE, a PE file perf cannot read: its samples come as a JIT map and are
 named here from EXE's own symbols), in Wine's Windows DLLs (named from their COFF symbols),
-in the Unix libraries under them (Wine's, GnuTLS, libc) and in the kernel; then the TOP
-functions (20 by default).
+in the Unix libraries under them (Wine's, GnuTLS, libc) and in the kernel; then each
+library's share (bcrypt.dll, ntdll.so, libgnutls, ...), and the TOP functions (20 by
+default).
 """
 import bisect
 import collections
@@ -60,7 +61,7 @@ def main():
     top = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     script = subprocess.run(['perf', 'script', '-i', perf, '-F', 'ip,dso,period'], capture_output=True, text=True).stdout
     symbols = {}
-    by_function, by_group = collections.Counter(), collections.Counter()
+    by_function, by_group, by_library = collections.Counter(), collections.Counter(), collections.Counter()
     for line in script.splitlines():
         match = re.match(r'\s*(\d+)\s+([0-9a-f]+)\s+\((.*)\)', line)
         if not match:
@@ -71,10 +72,14 @@ def main():
             symbols[dso] = Symbols(exe if own else WINE_DLLS + dso if dso.endswith('.dll') else None)
         by_function[(dso, symbols[dso].name(address))] += period
         by_group[group_of(dso)] += period
+        by_library['the program itself' if group_of(dso) == 'the program itself' else dso] += period
     total = sum(by_group.values())
     print(f'CPU time sampled: {total / 1e9:.2f} s')
     for group, ns in by_group.most_common():
         print(f'  {ns / 1e9:6.2f} s {100.0 * ns / total:5.1f}%  {group}')
+    print('libraries:')
+    for library, ns in by_library.most_common(top):
+        print(f'  {ns / 1e9:6.2f} s {100.0 * ns / total:5.1f}%  {library}')
     print('functions:')
     for (dso, name), ns in by_function.most_common(top):
         print(f'  {ns / 1e9:6.2f} s {100.0 * ns / total:5.1f}%  {dso:24} {name[:90]}')

@@ -79,6 +79,12 @@ target_compile_definitions(tolvane_lzma PRIVATE
   # (chosen at run time through cpuid), SSE2 for finding the end of a match.
   HAVE_CPUID_H HAVE_IMMINTRIN_H HAVE__MM_MOVEMASK_EPI8 HAVE_USABLE_CLMUL)
 target_compile_options(tolvane_lzma PRIVATE ${TOLVANE_THIRD_PARTY_OPTIONS})
+if(CMAKE_C_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "i686|x86")
+  # A match's bytes are copied with memcpy of a length known only then, a call for every
+  # match: into the C runtime's memcpy, which under Wine (msvcrt.dll's) took a quarter
+  # of a decode's time on small copies. Inline loops instead: 7-Zip's decoder copies so too.
+  target_compile_options(tolvane_lzma PRIVATE -minline-all-stringops -mstringop-strategy=unrolled_loop)
+endif()
 
 # libzstd: lib/common and lib/decompress, single-threaded (decoding never uses threads),
 # without the legacy formats (zip's method 93 came after them) and without the x86-64

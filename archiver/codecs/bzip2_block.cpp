@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "archiver/codecs/bzip2_random.h"
@@ -394,7 +395,16 @@ uint8_t MoveToFront(std::array<uint8_t, 256>& list, unsigned place) {
         std::memcpy(&word, bytes + top - 8, sizeof word);
         std::memcpy(bytes + top - 7, &word, sizeof word);
     }
-    for (; top > 0; --top) bytes[top] = bytes[top - 1];
+    // The last few (fewer than eight) in one word as well, the bytes above them kept: a
+    // loop of single bytes here is one the compiler turns into a call to memmove.
+    if (top > 0) {
+        static_assert(std::endian::native == std::endian::little, "bytes[0] is the word's lowest");
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        const uint64_t moved = ((uint64_t{1} << (8 * top)) - 1) << 8;  // bytes 1 to top
+        word = (word & ~moved) | ((word << 8) & moved);
+        std::memcpy(bytes, &word, sizeof word);
+    }
     bytes[0] = value;
     return value;
 }
@@ -415,14 +425,19 @@ BlockOutcome BlockDecoder::Read(std::span<const uint8_t> data, uint64_t bit, uns
     if (const BlockOutcome outcome = ReadCodes(in, header, codes); outcome != BlockOutcome::Decoded) return outcome;
 
     const uint32_t capacity = 100000 * level;
-    // The links grow with the block, so a small one touches little memory.
-    uint32_t room = static_cast<uint32_t>(std::min<size_t>(links_.size(), capacity));
-    uint32_t* links = links_.data();
-    const auto grow = [&](uint32_t needed) {
-        links_.resize(std::min(capacity, std::max({needed, 2 * room, uint32_t{1} << 16})));
-        room = static_cast<uint32_t>(std::min<size_t>(links_.size(), capacity));
-        links = links_.data();
-    };
+    // Room for the largest block, made once and left uninitialised: its pages are touched
+    // only as far as a block reaches, so a small one costs little, and nothing is copied or
+    // mapped again as a block grows (Wine's heap maps blocks this large on their own, and
+    // unmapping them stalls every thread of the process).
+    if (room_ < capacity) {
+        links_.reset();
+        back_.reset();
+        room_ = 0;
+        links_.reset(new uint32_t[capacity]);
+        back_.reset(new uint32_t[capacity]);
+        room_ = capacity;
+    }
+    uint32_t* const links = links_.get();
     std::array<uint32_t, 256> counts{};
     std::array<uint8_t, 256> front = header.values;  // the move-to-front list
     const unsigned endOfBlock = header.used + 1;
@@ -449,7 +464,6 @@ BlockOutcome BlockDecoder::Read(std::span<const uint8_t> data, uint64_t bit, uns
             }
             if (runWeight != 0) {
                 if (run > capacity - count) return BlockOutcome::Damaged;
-                if (run > room - count) grow(count + run);
                 const uint8_t value = front[0];
                 counts[value] += run;
                 std::fill_n(links + count, run, value);
@@ -459,18 +473,14 @@ BlockOutcome BlockDecoder::Read(std::span<const uint8_t> data, uint64_t bit, uns
             if (symbol == endOfBlock) {
                 if (header.origin >= count) return BlockOutcome::Damaged;
                 block.bytes.resize(count);
-                if (back_.size() < count) back_.resize(links_.size());
-                LinkRows(links, back_.data(), count, counts);
+                LinkRows(links, back_.get(), count, counts);
                 origin_ = header.origin;
                 block.crc = header.crc;
                 block.randomised = header.randomised;
                 block.endBit = bit / 8 * 8 + in.position();
                 return BlockOutcome::Decoded;
             }
-            if (count >= room) {
-                if (count >= capacity) return BlockOutcome::Damaged;
-                grow(count + 1);
-            }
+            if (count >= capacity) return BlockOutcome::Damaged;
             const uint8_t value = MoveToFront(front, symbol - 1);
             ++counts[value];
             links[count++] = value;
@@ -482,7 +492,7 @@ void BlockDecoder::Unsort(std::span<BlockDecoder* const> decoders, std::span<Sor
     std::array<Walk, kMostTogether> walks{};
     const size_t count = std::min(decoders.size(), walks.size());
     for (size_t i = 0; i < count; ++i)
-        walks[i] = {decoders[i]->links_.data(), decoders[i]->back_.data(), blocks[i]->bytes.data(),
+        walks[i] = {decoders[i]->links_.get(), decoders[i]->back_.get(), blocks[i]->bytes.data(),
                     static_cast<uint32_t>(blocks[i]->bytes.size()), decoders[i]->origin_};
     WalkTogether(std::span(walks.data(), count));
     for (size_t i = 0; i < count; ++i)

@@ -66,9 +66,10 @@ private:
     std::unique_ptr<Tables> tables_;
     // Per byte of the block: the byte in the low 8 bits, and above them, once the inverse
     // sort is set up, the position that follows it.
-    std::vector<uint32_t> links_;
+    std::unique_ptr<uint32_t[]> links_;
     // Per byte of the block: the byte, and above it the position that comes before it.
-    std::vector<uint32_t> back_;
+    std::unique_ptr<uint32_t[]> back_;
+    uint32_t room_ = 0;  // bytes of a block links_ and back_ have room for
     uint32_t origin_ = 0;
 };
 

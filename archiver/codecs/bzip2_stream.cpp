@@ -51,8 +51,9 @@ struct StreamDecoder::Window {
     size_t capacity;
 };
 
-// Block decoders (each with its 3.6 MB of links) and block buffers, kept for the next
-// block: fresh memory costs a page fault per page touched.
+// Block decoders (each with its 7.2 MB of links) and block buffers, kept for the next
+// block: fresh memory costs a page fault per page touched, and a fault is dear on a
+// virtual machine.
 struct StreamDecoder::Store {
     std::mutex mutex;
     std::vector<std::unique_ptr<BlockDecoder>> decoders;
@@ -149,7 +150,15 @@ struct StreamDecoder::Job final : HelperTask {
     }
 };
 
-StreamDecoder::StreamDecoder() : store_(std::make_shared<Store>()) {}
+// One store for every stream of the process: entries decoded side by side would otherwise
+// each keep as many block decoders as their own blocks ahead ever took, where together they
+// need only as many as run at once (6 large entries on 4 workers: a third fewer faults).
+std::shared_ptr<StreamDecoder::Store> StreamDecoder::ProcessStore() {
+    static const std::shared_ptr<Store> store = std::make_shared<Store>();
+    return store;
+}
+
+StreamDecoder::StreamDecoder() : store_(ProcessStore()) {}
 
 StreamDecoder::~StreamDecoder() { Drop(); }
 

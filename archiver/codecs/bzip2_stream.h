@@ -60,6 +60,7 @@ private:
         unsigned part = 0;  // of the job
     };
     enum class Phase { Header, Head, Writing, Done };
+    static std::shared_ptr<Store> ProcessStore();
     enum class Advance { Moved, NeedsInput, Finished, Damaged };
 
     uint64_t EndByte() const { return windowStart_ + filled_; }

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "archiver/base/unpack_error.h"
+#include "archiver/codecs/apart_memory.h"
 
 namespace tolvane::archiver {
 class HelperPool;
@@ -46,14 +48,17 @@ public:
     // A step that takes nothing and gives nothing asks for more input (the stall rule).
     virtual DecodeStep Decode(std::span<const uint8_t> input, bool inputEnds, std::span<uint8_t> output) = 0;
 
-private:
     // Each worker thread keeps decoders of its own, made at about the same moment as the
-    // other threads' and so often right after one of them in the heap, and a decoder writes
-    // its state at every byte or symbol. A cache line of nothing before a decoder's state
-    // keeps it off the line that ends the block before it (sharing one made PPMd spend half
-    // as much CPU again). Padding, not alignas: an over-aligned new calls msvcrt's
-    // _aligned_malloc, which Windows 7's msvcrt.dll does not export.
-    [[maybe_unused]] char apart_[64] = {};
+    // other threads' and so often right beside one of them in the heap, and a decoder
+    // writes its state at every byte or symbol: every decoder on cache lines of its own
+    // (apart_memory.h), or the line goes back and forth between processors (sharing one
+    // made PPMd spend half as much CPU again).
+    static void* operator new(size_t size) {
+        void* const block = AllocateApart(size);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { FreeApart(block); }
 };
 
 // The stall rule, which every caller of Decode keeps (decode_loop.h is the one that does):

@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 
+#include "archiver/codecs/apart_memory.h"
 #include "archiver/codecs/codec_status.h"
 
 namespace tolvane::archiver::codecs {
 namespace {
+
+// liblzma's state on cache lines of its own (apart_memory.h).
+void* AllocateForLzma(void*, size_t count, size_t size) {
+    return size != 0 && count > SIZE_MAX / size ? nullptr : AllocateApart(count * size);
+}
+void FreeForLzma(void*, void* block) { FreeApart(block); }
+const lzma_allocator kApartAllocator{AllocateForLzma, FreeForLzma, nullptr};
 
 // Zip's LZMA header: the LZMA SDK's version (2 bytes, not checked), the size of the
 // properties (2 bytes, always 5), then the properties: lc/lp/pb in one byte and the
@@ -21,7 +30,7 @@ constexpr unsigned kLargestPropertiesByte = (4 * 5 + 4) * 9 + 8;  // pb 4, lp 4,
 // allocation of the same size, so entries with the same window cost one allocation.
 class LzmaDecoder final : public Decoder {
 public:
-    LzmaDecoder() = default;
+    LzmaDecoder() { stream_.allocator = &kApartAllocator; }
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
     ~LzmaDecoder() override { ::lzma_end(&stream_); }

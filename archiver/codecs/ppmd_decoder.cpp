@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "archiver/codecs/codec_status.h"
@@ -22,11 +23,39 @@ constexpr size_t kHeaderSize = 2;
 constexpr size_t kMargin = 1024;
 constexpr size_t kBufferSize = 64 * 1024;
 
-void* Allocate(ISzAllocPtr, size_t size) { return std::malloc(size); }
-void Release(ISzAllocPtr, void* address) { std::free(address); }
-const ISzAlloc kAllocator{Allocate, Release};
+// The model's memory, kept from entry to entry: the SDK gives it back and asks anew
+// whenever an entry's model has another size, and 7-Zip's writer sizes each entry's model
+// to the entry (1 MiB up to 64 KiB of data, 16 MiB from 1 MiB), so entries of mixed sizes
+// would map fresh memory over and over (Wine's heap maps blocks this large on their own
+// and unmaps them when freed) and fault in every page again. A smaller model takes the
+// start of the block, pages that were touched already.
+class ModelMemory {
+public:
+    ModelMemory() = default;
+    ModelMemory(const ModelMemory&) = delete;
+    ModelMemory& operator=(const ModelMemory&) = delete;
+    ~ModelMemory() { std::free(block_); }
 
-// Keeps the model's memory from entry to entry when the next asks for the same size.
+    const ISzAlloc* allocator() const { return &vt_; }
+
+private:
+    static void* Allocate(ISzAllocPtr vt, size_t size) {
+        ModelMemory& self = *reinterpret_cast<ModelMemory*>(const_cast<ISzAlloc*>(vt));
+        if (size <= self.size_) return self.block_;
+        std::free(self.block_);
+        self.size_ = 0;
+        self.block_ = std::malloc(size);
+        if (self.block_) self.size_ = size;
+        return self.block_;
+    }
+    static void Release(ISzAllocPtr, void*) {}
+
+    ISzAlloc vt_{Allocate, Release};  // first, so the SDK's pointer to it is one to this
+    void* block_ = nullptr;
+    size_t size_ = 0;
+};
+static_assert(std::is_standard_layout_v<ModelMemory>, "the SDK's allocator pointer is one to its ModelMemory");
+
 class PpmdDecoder final : public Decoder {
 public:
     PpmdDecoder() : buffer_(kBufferSize) {
@@ -37,7 +66,7 @@ public:
     }
     PpmdDecoder(const PpmdDecoder&) = delete;
     PpmdDecoder& operator=(const PpmdDecoder&) = delete;
-    ~PpmdDecoder() override { ::Ppmd8_Free(&model_, &kAllocator); }
+    ~PpmdDecoder() override { ::Ppmd8_Free(&model_, memory_.allocator()); }
 
     void Start(const DecoderSetup& setup) override {
         remaining_ = setup.uncompressedSize;
@@ -119,7 +148,7 @@ private:
         // revisions disagree on it, as they do in 7-Zip.
         if (order < PPMD8_MIN_ORDER || restore >= PPMD8_RESTORE_METHOD_UNSUPPPORTED) throw CodecBadSettings();
         if (memory > kDecoderMemoryLimit) throw CodecMemoryRefused(memory);
-        if (!::Ppmd8_Alloc(&model_, memory, &kAllocator)) throw CodecNoMemory();
+        if (!::Ppmd8_Alloc(&model_, memory, memory_.allocator())) throw CodecNoMemory();
         if (!::Ppmd8_Init_RangeDec(&model_)) throw CodecFailure(CodecLibrary::Ppmd, PPMD8_SYM_ERROR);
         ::Ppmd8_Init(&model_, order, restore);
         phase_ = remaining_ == 0 ? Phase::EndMark : Phase::Data;
@@ -130,6 +159,7 @@ private:
         if (overrun_) throw CodecEndsEarly();
     }
 
+    ModelMemory memory_;  // before the model, which it outlasts
     CPpmd8 model_;
     Reader reader_;
     std::vector<uint8_t> buffer_;

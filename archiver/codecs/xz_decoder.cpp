@@ -2,17 +2,27 @@
 
 #include <lzma.h>
 
+#include <cstdint>
+
+#include "archiver/codecs/apart_memory.h"
 #include "archiver/codecs/codec_status.h"
 
 namespace tolvane::archiver::codecs {
 namespace {
+
+// liblzma's state on cache lines of its own (apart_memory.h).
+void* AllocateForLzma(void*, size_t count, size_t size) {
+    return size != 0 && count > SIZE_MAX / size ? nullptr : AllocateApart(count * size);
+}
+void FreeForLzma(void*, void* block) { FreeApart(block); }
+const lzma_allocator kApartAllocator{AllocateForLzma, FreeForLzma, nullptr};
 
 // An entry's data is one .xz stream or several back to back (with stream padding
 // between), as xz itself reads a file. liblzma keeps the stream's allocations from entry
 // to entry when the next entry's filters fit them.
 class XzDecoder final : public Decoder {
 public:
-    XzDecoder() = default;
+    XzDecoder() { stream_.allocator = &kApartAllocator; }
     XzDecoder(const XzDecoder&) = delete;
     XzDecoder& operator=(const XzDecoder&) = delete;
     ~XzDecoder() override { ::lzma_end(&stream_); }

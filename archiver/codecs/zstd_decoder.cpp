@@ -12,6 +12,7 @@
 #include <new>
 #include <span>
 
+#include "archiver/codecs/apart_memory.h"
 #include "archiver/codecs/codec_status.h"
 
 namespace tolvane::archiver::codecs {
@@ -25,12 +26,17 @@ constexpr uint32_t kCompressedBlock = 2;
 // eighths of them), so the limit rounds down to one: 1 GiB on 64-bit, 256 MiB on 32-bit.
 constexpr int kWindowLogMax = std::bit_width(kDecoderMemoryLimit) - 1;
 
+// zstd's context and window on cache lines of their own (apart_memory.h).
+void* AllocateForZstd(void*, size_t size) { return AllocateApart(size); }
+void FreeForZstd(void*, void* block) { FreeApart(block); }
+const ZSTD_customMem kApartMemory{AllocateForZstd, FreeForZstd, nullptr};
+
 // An entry's data is one or more zstd frames (skippable frames included) back to back, as
 // the zstd tool reads a file. One decompression context per thread keeps its window and
 // tables from entry to entry.
 class ZstdDecoder final : public Decoder {
 public:
-    ZstdDecoder() : context_(::ZSTD_createDCtx()) {
+    ZstdDecoder() : context_(::ZSTD_createDCtx_advanced(kApartMemory)) {
         if (context_ == nullptr) throw std::bad_alloc();
         Check(::ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kWindowLogMax));
     }
