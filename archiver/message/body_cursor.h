@@ -48,12 +48,18 @@ public:
 
 private:
     std::optional<uint64_t> EndOfArticle() const;
+    size_t EnvelopeAt(std::string_view text) const;
+    // Keeps the line state up to date past bytes a decoder took.
+    void NoteConsumed(std::string_view text);
 
     LineReader& reader_;
     const std::vector<uint64_t>* articleEnds_;
     bool mbox_;
+    uint64_t start_ = 0;       // where this message starts in the reader's bytes
     bool ended_ = false;       // this message's end is reached
     bool lastEmpty_ = true;    // the line before was empty (or there was none)
+    bool atLineStart_ = true;  // what was read last ended a line
+    bool any_ = false;         // a line of this message was read: an envelope now is the next's
     std::string held_;         // a line handed back, with its end
     size_t heldEnd_ = 0;       // where its end starts in held_
     bool holding_ = false;

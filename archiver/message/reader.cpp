@@ -76,16 +76,19 @@ void Reader::ReadFile(const ByteRangeReader& file) {
     LineReader reader(capture ? static_cast<const ByteRangeReader&>(*unstuffed) : file);
     BodyCursor cursor(reader, capture ? &unstuffed->articleEnds() : nullptr, mbox);
     do {
-        ReadMessage(cursor, capture);
+        ReadMessage(cursor, capture, mbox);
     } while (cursor.NextMessage());
 }
 
-void Reader::ReadMessage(BodyCursor& cursor, bool capture) {
+void Reader::ReadMessage(BodyCursor& cursor, bool capture, bool mbox) {
     ++messages_;
     PartLines lines(cursor, {});
-    if (capture) {
+    // A capture's status line and an mbox's envelope ("From " and the sender) come before
+    // the header.
+    if (capture || mbox) {
         Line line;
-        if (lines.Next(line) && !IsStatusLine(line.text)) lines.Unread();
+        if (lines.Next(line) && !(capture ? IsStatusLine(line.text) : line.text.substr(0, 5) == "From "))
+            lines.Unread();
     }
     const mime::Header header = ReadHeader(lines);
     ReadEntity(cursor, header, InfoOf(header), 0, {});

@@ -48,7 +48,7 @@ public:
 private:
     // Files and messages (reader.cpp).
     void ReadFile(const ByteRangeReader& file);
-    void ReadMessage(BodyCursor& cursor, bool capture);
+    void ReadMessage(BodyCursor& cursor, bool capture, bool mbox);
     MessageInfo InfoOf(const mime::Header& header) const;
     mime::Header ReadHeader(PartLines& lines);
     void ReadEntity(BodyCursor& cursor, const mime::Header& header, const MessageInfo& info, unsigned depth,

@@ -12,6 +12,7 @@
 
 #include "archiver/base/current_failure.h"
 #include "archiver/codecs/codec_status.h"
+#include "archiver/mime/header.h"
 #include "archiver/output/entry_name.h"
 #include "common/utf8.h"
 
@@ -29,13 +30,15 @@ struct WordingCase {
     uint64_t other = 0;
     const wchar_t* name = L"";
     int64_t code = 0;
+    std::vector<uint64_t> values = {};
 };
 
 void ExpectWording(const std::vector<WordingCase>& cases) {
     for (const WordingCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         EXPECT_EQ(
-            program::TextOf({.kind = c.kind, .name = c.name, .number = c.number, .other = c.other, .code = c.code}),
+            program::TextOf(
+                {.kind = c.kind, .name = c.name, .number = c.number, .other = c.other, .code = c.code, .values = c.values}),
             c.text);
     }
 }
@@ -152,6 +155,70 @@ TEST(FailureText, AProblemsLineNamesItsEntry) {
         L"(empty name): the name is empty; not decoded");
     EXPECT_EQ(program::Worded({ProblemKind::InputRefused, L"", {.kind = FailureKind::NeitherZipNorUu}}).Line(),
               L"the input is neither a zip archive nor a message holding attachments");
+}
+
+// What a message's attachments and the files put together from parts are told with: byte
+// ranges shown from 1 with their ends, numbers and parts in runs, the messages parts came in.
+TEST(FailureText, MessagesAndFilesPutTogether) {
+    std::vector<uint64_t> tenRanges;
+    for (uint64_t i = 0; i < 10; ++i) tenRanges.insert(tenRanges.end(), {i * 100, i * 100 + 50});
+    std::vector<uint64_t> manyRuns;  // parts 1, 3, 5, ... each in message 1: no run joins them
+    for (uint64_t part = 1; part <= 27; part += 2) manyRuns.insert(manyRuns.end(), {part, 1});
+    ExpectWording({
+        {.kind = FailureKind::KeptCrcError, .text = L"its CRC does not match: the data is damaged; kept as a(crc32-error).bin",
+         .name = L"a(crc32-error).bin"},
+        {.kind = FailureKind::KeptMissingParts,
+         .text = L"parts of it are missing (bytes 20001 to 30000); kept as a(missing-parts).rar, with zeros where they "
+                 L"belong",
+         .name = L"a(missing-parts).rar", .values = {20'000, 30'000}},
+        {.kind = FailureKind::KeptMissingParts,
+         .text = L"parts of it are missing (bytes 1 to 50, bytes 101 to 150, bytes 201 to 250, bytes 301 to 350, bytes "
+                 L"401 to 450, bytes 501 to 550, bytes 601 to 650, bytes 701 to 750 and 2 more ranges); kept as x, with "
+                 L"zeros where they belong",
+         .name = L"x", .values = tenRanges},
+        {.kind = FailureKind::KeptMissingParts, .text = L"parts of it are missing; kept as x, with zeros where they belong",
+         .name = L"x"},
+        {.kind = FailureKind::PartNumbersMissing, .text = L"parts 3, 5 to 9 and 12 of 20 did not come", .number = 20,
+         .values = {3, 5, 6, 7, 8, 9, 12}},
+        {.kind = FailureKind::PartNumbersMissing, .text = L"part 2 of 4 did not come", .number = 4, .values = {2}},
+        {.kind = FailureKind::PartFailedCrc, .text = L"part 3 (in message 7) fails its CRC", .number = 3, .other = 7},
+        {.kind = FailureKind::PartWrongSize, .text = L"a part (in message 2) is cut short or not of its size", .other = 2},
+        {.kind = FailureKind::PartCopiesDiffer,
+         .text = L"two copies of part 2 (in message 9) and in message 4 differ, and nothing tells which is right",
+         .number = 2, .other = 9, .values = {4}},
+        {.kind = FailureKind::PartRepeated, .text = L"part 2 (in message 5) came again: the first copy is kept", .number = 2,
+         .other = 5},
+        {.kind = FailureKind::PartBeyondTotal, .text = L"part 6 is past the post's 5 parts; left out", .number = 6, .other = 5},
+        {.kind = FailureKind::PartsCameFrom,
+         .text = L"its parts came in: parts 1 to 3 in messages 4 to 6, part 5 in message 9, a part in message 10",
+         .values = {1, 4, 2, 5, 3, 6, 5, 9, 0, 10}},
+        {.kind = FailureKind::PartsCameFrom,
+         .text = L"its parts came in: part 1 in message 1, part 3 in message 1, part 5 in message 1, part 7 in message 1, "
+                 L"part 9 in message 1, part 11 in message 1, part 13 in message 1, part 15 in message 1, part 17 in "
+                 L"message 1, part 19 in message 1, part 21 in message 1, part 23 in message 1 and 2 more",
+         .values = manyRuns},
+        {.kind = FailureKind::TooManyFilesAtOnce,
+         .text = L"more than 4096 files are being put together at once; not extracted", .number = 4096},
+        {.kind = FailureKind::YencHeaderUnreadable,
+         .text = L"the yEnc header line cannot be read (\"=ybegin line=x\"); its part is not decoded",
+         .name = L"=ybegin line=x"},
+        {.kind = FailureKind::YencPartLineMissing,
+         .text = L"its yEnc part 4 has no =ypart line saying where it belongs; not decoded", .number = 4},
+        {.kind = FailureKind::BinHexDamaged, .text = L"its BinHex data is damaged; not decoded"},
+        {.kind = FailureKind::BinHexDamaged,
+         .text = L"its BinHex data is cut short or its header damaged; kept as f(size-error)", .name = L"f(size-error)"},
+        {.kind = FailureKind::BinHexResourceLeftOut,
+         .text = L"its resource fork (300 bytes) is left out: only the data fork is written", .number = 300},
+        {.kind = FailureKind::Base64Damaged,
+         .text = L"its base64 data holds 2 characters outside the alphabet, skipped", .number = 2},
+        {.kind = FailureKind::MessageDamaged,
+         .text = L"a header field is too long: its first 32 KiB are read",
+         .number = static_cast<uint64_t>(mime::Defect::FieldTooLong)},
+        {.kind = FailureKind::MessageDamaged, .text = L"a multipart has no boundary: it is read as text",
+         .number = static_cast<uint64_t>(mime::Defect::MissingBoundary)},
+        {.kind = FailureKind::PartsTooDeep, .text = L"MIME parts nested deeper than 32 levels are read as text",
+         .number = 32},
+    });
 }
 
 TEST(FailureText, TheReportsOwnSentences) {

@@ -44,6 +44,14 @@ private:
     size_t used_ = 0;
 };
 
+// However the block ends, what it decoded goes to the writer: a part of a post split over
+// messages ends without its end line.
+BlockEnd Ended(OutputBuffer& out, const std::optional<std::string>& shortLine, BlockEnd end) {
+    if (shortLine) out.Append(*shortLine);
+    out.Flush();
+    return end;
+}
+
 }  // namespace
 
 BlockEnd DecodeBlock(BlockLines& reader, ByteSink& writer, std::optional<std::string>& stopLine, size_t flushSize,
@@ -69,17 +77,13 @@ BlockEnd DecodeBlock(BlockLines& reader, ByteSink& writer, std::optional<std::st
             continue;
         }
         std::string_view line;
-        if (!reader.Next(line)) return BlockEnd::CutShort;
-        if (IsEndLine(line)) {
-            if (shortLine) out.Append(*shortLine);
-            out.Flush();
-            return BlockEnd::Complete;
-        }
+        if (!reader.Next(line)) return Ended(out, shortLine, BlockEnd::CutShort);
+        if (IsEndLine(line)) return Ended(out, shortLine, BlockEnd::Complete);
         const DataLine data = codec.classify(line);
         char bytes[kMaxLineBytes + 3];
         if (data.kind == LineKind::Invalid || !codec.decode(line, data.count, bytes)) {
             stopLine = std::string(line);
-            return anyData && data.kind != LineKind::Data ? BlockEnd::CutShort : BlockEnd::BadLine;
+            return Ended(out, shortLine, anyData && data.kind != LineKind::Data ? BlockEnd::CutShort : BlockEnd::BadLine);
         }
         anyData = true;
         if (shortLine) {

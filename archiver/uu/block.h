@@ -59,7 +59,8 @@ private:
 // A line right after the begin line that is not data, or one of a data line's full
 // length holding characters outside the alphabet, is a line that cannot be decoded;
 // any other line that is not data, after some data, is text after a block cut short.
-// Decoded bytes go to writer in pieces of flushSize bytes or a little more.
+// Decoded bytes go to writer in pieces of flushSize bytes or a little more, and all of them
+// however the block ends.
 inline constexpr size_t kBlockFlushSize = 1 << 20;
 BlockEnd DecodeBlock(BlockLines& reader, ByteSink& writer, std::optional<std::string>& stopLine,
                      size_t flushSize = kBlockFlushSize, const LineCodec& codec = kUuLines);
