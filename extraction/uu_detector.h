@@ -69,7 +69,7 @@ private:
 
     bool PieceSettled() const;
     bool PieceFresh() const;
-    const char* SkipQuietBlocks(const char* at, const char* end);
+    const char* SkipQuietBlocks(const char* from, const char* at, const char* end);
     const char* FeedExact(const char* at, const char* end);
     const char* RunThroughSettled(const char* at, const char* end, uu::CandidateCursor& cursor);
     bool OddLeadRun(const char* from, const char* to) const;
