@@ -9,9 +9,11 @@
 # line feeds only and no begin line, and nine hard links to it, so every byte of 20 GiB
 # of cached text is looked at; the scan of the ten against one `cat` of them, in turns
 # for DETECTOR_BENCH_ROUNDS rounds (5), each going first in every other round, with the
-# median of the rounds' ratios (goal: at least 0.9). DETECTOR_BENCH_LARGE_MIB=0 leaves it
-# out; DETECTOR_BENCH_PROFILE=1 adds where one scan of the ten spends its time, from
-# `perf record` (bench/perf_split.py).
+# median of the rounds' ratios (goal: at least 0.9). Beside them the ceilings of any scan
+# that reads as this one does (bench/read_loop.cpp): the reading alone, and the reading with
+# one compare of each byte. DETECTOR_BENCH_LARGE_MIB=0 leaves it out;
+# DETECTOR_BENCH_PROFILE=1 adds where one scan of the ten spends its time, from `perf
+# record` (bench/perf_split.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,15 +46,19 @@ if [ "${1:-}" = --inner ]; then
 fi
 
 if [ "${1:-}" = --inner-large ]; then
-  # Inside the Wine session: the ten names of one large file, in turns with cat.
+  # Inside the Wine session: the ten names of one large file, in turns with cat and with
+  # the reading loops.
   shift
-  exe=$1 rounds=$2 profile=$3
-  shift 3
+  exe=$1 loop=$2 rounds=$3 profile=$4
+  shift 4
   winpaths=()
   for file in "$@"; do winpaths+=("Z:$(printf '%s' "$file" | tr / '\\')"); done
   bytes=$(( $(stat -c %s "$1") * $# ))
   cat "$@" >/dev/null
-  ratios=() scans=() cats=()
+  ratios=() scans=() cats=() reads=() looks=()
+  loop_once() {
+    "$TOLVANE_WINE" "$loop" "$1" "${winpaths[@]}" | tr -d '\r' | sed -n 's/^seconds=//p'
+  }
   scan_once() {
     out=$("$TOLVANE_WINE" "$exe" 1 "${winpaths[@]}" | tr -d '\r')
     scan_s=$(sed -n 's/^seconds=//p' <<<"$out")
@@ -67,16 +73,23 @@ if [ "${1:-}" = --inner-large ]; then
   echo "detector-bench: $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 2^30 }') GiB: one file of" \
        "$(( $(stat -c %s "$1") >> 20 )) MiB under $# names, $rounds rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
   for round in $(seq "$rounds"); do
-    if [ $((round % 2)) = 1 ]; then cat_once "$@"; scan_once; else scan_once; cat_once "$@"; fi
+    if [ $((round % 2)) = 1 ]; then
+      cat_once "$@"; scan_once; read_s=$(loop_once read); look_s=$(loop_once look)
+    else
+      look_s=$(loop_once look); read_s=$(loop_once read); scan_once; cat_once "$@"
+    fi
     ratio=$(awk -v s="$scan_s" -v c="$cat_s" 'BEGIN { printf "%.3f", c / s }')
-    ratios+=("$ratio") scans+=("$scan_s") cats+=("$cat_s")
-    awk -v r="$round" -v b="$bytes" -v s="$scan_s" -v c="$cat_s" -v q="$ratio" -v p="$peak" -v a="$answers" 'BEGIN {
-      printf "detector-bench: round %d: scan %.3f s (%.0f MB/s, peak %.1f MiB, %d yes), cat %.3f s (%.0f MB/s): ratio %.3f\n",
-             r, s, b / s / 1e6, p / 1048576, a, c, b / c / 1e6, q }'
+    ratios+=("$ratio") scans+=("$scan_s") cats+=("$cat_s") reads+=("$read_s") looks+=("$look_s")
+    awk -v r="$round" -v b="$bytes" -v s="$scan_s" -v c="$cat_s" -v q="$ratio" -v p="$peak" -v a="$answers" \
+        -v rd="$read_s" -v lk="$look_s" 'BEGIN {
+      printf "detector-bench: round %d: scan %.3f s (%.0f MB/s, peak %.1f MiB, %d yes), cat %.3f s (%.0f MB/s): ratio %.3f;",
+             r, s, b / s / 1e6, p / 1048576, a, c, b / c / 1e6, q
+      printf " reading alone %.3f s (%.3f), with a compare a byte %.3f s (%.3f)\n", rd, c / rd, lk, c / lk }'
   done
   median() { printf "%s\n" "$@" | sort -g | awk '{ r[NR] = $1 } END { printf "%.3f", (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'; }
   echo "detector-bench: median scan $(median "${scans[@]}") s, median cat $(median "${cats[@]}") s," \
-       "median ratio $(median "${ratios[@]}") (goal at least 0.9)"
+       "median ratio $(median "${ratios[@]}") (goal at least 0.9); median reading alone $(median "${reads[@]}") s," \
+       "with a compare a byte $(median "${looks[@]}") s"
   if [ "$profile" = 1 ]; then
     perf_data=$(dirname "$1")/scan.perf
     perf record -q -F 4000 -o "$perf_data" -- "$TOLVANE_WINE" "$exe" 1 "${winpaths[@]}" >/dev/null 2>&1
@@ -91,7 +104,7 @@ if [ -d "$target" ]; then build=$(cd "$target" && pwd); else build="$root/build/
 if [ ! -f "$build/build.ninja" ]; then
   cmake --preset "$target" -S "$root" >/dev/null
 fi
-cmake --build "$build" --target detector_bench >/dev/null
+cmake --build "$build" --target detector_bench read_loop >/dev/null
 
 data=$(mktemp -d "$build/detector-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
@@ -154,6 +167,7 @@ with open(path, "wb") as f:
 PY
   names=("$data/lf-large-0.txt")
   for i in 1 2 3 4 5 6 7 8 9; do ln "$data/lf-large-0.txt" "$data/lf-large-$i.txt"; names+=("$data/lf-large-$i.txt"); done
-  "$root/scripts/wine-session.sh" "$build" bash "$root/bench/detector-bench.sh" --inner-large "$build/bin/detector_bench.exe" \
-    "${DETECTOR_BENCH_ROUNDS:-5}" "${DETECTOR_BENCH_PROFILE:-0}" "${names[@]}"
+  "$root/scripts/wine-session.sh" "$build" bash "$root/bench/detector-bench.sh" --inner-large \
+    "$build/bin/detector_bench.exe" "$build/bin/read_loop.exe" "${DETECTOR_BENCH_ROUNDS:-5}" \
+    "${DETECTOR_BENCH_PROFILE:-0}" "${names[@]}"
 fi
