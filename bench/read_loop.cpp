@@ -23,14 +23,19 @@
 namespace {
 
 #if defined(TOLVANE_READ_LOOP_AVX2)
+// Four accumulators, so that no chain of dependent instructions holds the loop back.
 __attribute__((target("avx2"))) unsigned LookAvx2(const char* bytes, std::size_t size) {
-    __m256i found = _mm256_setzero_si256();
+    const __m256i value = _mm256_set1_epi8(26);
+    __m256i found[4] = {};
     std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-        found = _mm256_or_si256(found, _mm256_cmpeq_epi8(here, _mm256_set1_epi8(26)));
+    for (; i + 128 <= size; i += 128) {
+        for (int k = 0; k < 4; ++k) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32 * k));
+            found[k] = _mm256_or_si256(found[k], _mm256_cmpeq_epi8(here, value));
+        }
     }
-    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(found));
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(found[0], found[1]), _mm256_or_si256(found[2], found[3]));
+    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(all));
     for (; i < size; ++i) hits |= bytes[i] == 26;
     return hits;
 }
