@@ -41,7 +41,11 @@ static_assert(BeginTextIsTheRulesStart());
 }  // namespace
 
 BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes)
-    : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true), avxScan_(uu::AvxScanUsable()) {
+    : lead_(leadBytes),
+      anyLead_(false),
+      quietBlocksUsable_(true),
+      avxScan_(uu::AvxScanUsable()),
+      stretchWait_(uu::kStretchStep) {
     for (unsigned b = 0; b < 256; ++b) {
         anyLead_ = anyLead_ || lead_[b];
         if (b < 0x80 && lead_[b]) quietBlocksUsable_ = false;
@@ -148,17 +152,17 @@ const char* PassQuietBlocksBaseline(QuietRun& run, const char* at, const char* e
 // Stretches where they hold, many blocks at a time, else block by block. A stretch leaves
 // the line's state as it was but for the break its last byte may be. After a stretch has
 // stopped, its step goes block by block. Where stretches stay short (binary files, lines
-// that a line feed splits, one after another) they are tried ever less often: there a
-// failed try costs more than the few blocks a short stretch takes.
+// that a line feed splits, one after another) they are tried ever less often, from one
+// piece of input to the next: there a failed try costs more than the few blocks a short
+// stretch takes. `wait` is how far the next try is put off.
 template <bool highBytesStop>
-__attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, const char* from, const char* at,
-                                                                 const char* const end) {
-    constexpr std::size_t kLongestWait = 4096;
+__attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, std::size_t& wait, const char* from,
+                                                                 const char* at, const char* const end) {
+    constexpr std::size_t kLongestWait = 64 * 1024;
     constexpr std::size_t kLongStretch = 4 * uu::kStretchStep;
     const uu::Avx2BlockScan scanBlock(highBytesStop);
     // The stretches read the byte before them.
     const char* stretchAt = at > from ? at : at + uu::kBlockSize;
-    std::size_t wait = uu::kStretchStep;
     for (;;) {
         // Whole blocks up to the next try, in their own loop: the block search needs every
         // register the processor has in 32-bit code.
@@ -179,9 +183,10 @@ __attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, c
     }
 }
 
-const char* PassQuietBlocksAvx2(QuietRun& run, const char* from, const char* at, const char* end, bool highBytesStop) {
-    return highBytesStop ? PassQuietBlocksAvx2<true>(run, from, at, end)
-                         : PassQuietBlocksAvx2<false>(run, from, at, end);
+const char* PassQuietBlocksAvx2(QuietRun& run, std::size_t& wait, const char* from, const char* at, const char* end,
+                                bool highBytesStop) {
+    return highBytesStop ? PassQuietBlocksAvx2<true>(run, wait, from, at, end)
+                         : PassQuietBlocksAvx2<false>(run, wait, from, at, end);
 }
 #endif
 
@@ -195,7 +200,7 @@ const char* BeginLineScanner::SkipQuietBlocks(const char* from, const char* at, 
     const char* const start = at;
 #if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
     if (avxScan_)
-        at = PassQuietBlocksAvx2(run, from, at, end, anyLead_);
+        at = PassQuietBlocksAvx2(run, stretchWait_, from, at, end, anyLead_);
     else
 #endif
         at = PassQuietBlocksBaseline(run, at, end, anyLead_);

@@ -81,6 +81,7 @@ private:
     bool anyLead_;
     bool quietBlocksUsable_;  // no lead byte below 0x80, so a block without top bits holds none
     bool avxScan_;            // the processor has AVX2 for the block search
+    std::size_t stretchWait_;  // how far the quiet blocks put off their next plain stretch
 
     Piece piece_;
     LineState line_;
