@@ -1,6 +1,7 @@
-// detector_bench FILE [REPEATS]
-// Scans FILE with IsUuencodedFile REPEATS times (3 unless given) and prints the best time,
-// the answer and the process's peak working set, one "name=value" per line.
+// detector_bench REPEATS FILE...
+// Scans the FILEs one after another with IsUuencodedFile, REPEATS times over, and prints
+// the fastest round's time for all of them, the answers (how many said yes) and the
+// process's peak working set, one "name=value" per line.
 
 #include <windows.h>
 #include <psapi.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/messages.h"
 #include "extraction/uu_detector.h"
@@ -30,23 +32,26 @@ unsigned long long FileSize(const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fputs("usage: detector_bench FILE [REPEATS]\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: detector_bench REPEATS FILE...\n", stderr);
         return 2;
     }
-    const std::wstring path = argv[1];
-    const int repeats = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+    const int repeats = std::max(1, _wtoi(argv[1]));
+    const std::vector<std::wstring> paths(argv + 2, argv + argc);
     // No message box may wait for a person here.
     tolvane::SetMessageSink([](const tolvane::Message& message) {
         std::fwprintf(stderr, L"message: %ls\n", message.text.c_str());
     });
 
+    unsigned long long bytes = 0;
+    for (const std::wstring& path : paths) bytes += FileSize(path);
     double best = 0;
-    bool answer = false;
+    int answers = 0;
     for (int i = 0; i < repeats; ++i) {
+        answers = 0;
         LARGE_INTEGER start, stop;
         ::QueryPerformanceCounter(&start);
-        answer = tolvane::IsUuencodedFile(path);
+        for (const std::wstring& path : paths) answers += tolvane::IsUuencodedFile(path) ? 1 : 0;
         ::QueryPerformanceCounter(&stop);
         const double seconds = Seconds(start, stop);
         if (i == 0 || seconds < best) best = seconds;
@@ -55,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
-    std::printf("bytes=%llu\nseconds=%.6f\nanswer=%d\npeak_working_set=%llu\n", FileSize(path), best, answer ? 1 : 0,
+    std::printf("bytes=%llu\nseconds=%.6f\nanswer=%d\npeak_working_set=%llu\n", bytes, best, answers,
                 static_cast<unsigned long long>(counters.PeakWorkingSetSize));
     return 0;
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""perf_split.py PERF_DATA EXE [TOP]
+"""perf_split.py PERF_DATA EXE [TOP] [COMM]
 
 Where a program run under Wine spent its CPU time, from a `perf record` of it: seconds in
 the program itself (EXE, a PE file perf cannot read: its samples come as a JIT map and are
 named here from EXE's own symbols), in Wine's Windows DLLs (named from their COFF symbols),
 in the Unix libraries under them (Wine's, GnuTLS, libc) and in the kernel; then each
 library's share (bcrypt.dll, ntdll.so, libgnutls, ...), and the TOP functions (20 by
-default).
+default). With COMM, only the samples of the processes of that name (the program's file
+name, as Wine names its process: Tolvane.exe), after the seconds of each process the record
+holds.
 """
 import bisect
 import collections
@@ -59,18 +61,36 @@ def group_of(dso):
 def main():
     perf, exe = sys.argv[1], sys.argv[2]
     top = int(sys.argv[3]) if len(sys.argv) > 3 else 20
-    script = subprocess.run(['perf', 'script', '-i', perf, '-F', 'ip,dso,period'], capture_output=True, text=True).stdout
+    comm = sys.argv[4] if len(sys.argv) > 4 else None
+    if comm:
+        listing = subprocess.run(['perf', 'script', '-i', perf, '-F', 'comm,period'], capture_output=True,
+                                 text=True).stdout
+        by_process = collections.Counter()
+        for line in listing.splitlines():
+            parts = line.rsplit(None, 1)
+            if len(parts) == 2 and parts[1].isdigit():
+                by_process[parts[0].strip()] += int(parts[1])
+        print('CPU time by process:')
+        for name, ns in by_process.most_common(8):
+            print(f'  {ns / 1e9:6.2f} s  {name}')
+    only = ['--comms', comm] if comm else []
+    script = subprocess.run(['perf', 'script', '-i', perf, *only, '-F', 'ip,sym,dso,period'], capture_output=True,
+                            text=True).stdout
     symbols = {}
     by_function, by_group, by_library = collections.Counter(), collections.Counter(), collections.Counter()
     for line in script.splitlines():
-        match = re.match(r'\s*(\d+)\s+([0-9a-f]+)\s+\((.*)\)', line)
+        match = re.match(r'\s*(\d+)\s+([0-9a-f]+)\s+(.*?)\s*\(([^()]*)\)\s*$', line)
         if not match:
             continue
-        period, address, dso = int(match.group(1)), int(match.group(2), 16), match.group(3).split('/')[-1]
+        period, address, dso = int(match.group(1)), int(match.group(2), 16), match.group(4).split('/')[-1]
         if dso not in symbols:
             own = dso.startswith('perf-') or dso.startswith('[JIT]')
             symbols[dso] = Symbols(exe if own else WINE_DLLS + dso if dso.endswith('.dll') else None)
-        by_function[(dso, symbols[dso].name(address))] += period
+        # The kernel's and the Unix libraries' names perf knows itself.
+        name = symbols[dso].name(address)
+        if name == '?' and match.group(3) and match.group(3) != '[unknown]':
+            name = match.group(3)
+        by_function[(dso, name)] += period
         by_group[group_of(dso)] += period
         by_library['the program itself' if group_of(dso) == 'the program itself' else dso] += period
     total = sum(by_group.values())

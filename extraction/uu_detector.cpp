@@ -1,9 +1,11 @@
 #include "extraction/uu_detector.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "archiver/uu/begin_line.h"
 #include "extraction/uu_byte_search.h"
+#include "extraction/uu_plain_stretch.h"
 
 namespace tolvane {
 namespace {
@@ -25,10 +27,25 @@ constexpr bool OnlyLetterBStartsABeginLine() {
 }
 static_assert(OnlyLetterBStartsABeginLine());
 
+// The stretches let pass every piece that does not start with this text.
+constexpr bool BeginTextIsTheRulesStart() {
+    for (std::size_t i = 0; i < uu::kBeginTextLength; ++i) {
+        const auto expected = static_cast<unsigned char>(uu::kBeginText[i]);
+        for (unsigned b = 0; b < 256; ++b)
+            if (archiver::uu::FitsBeginLineAt(i, static_cast<unsigned char>(b)) != (b == expected)) return false;
+    }
+    return uu::kBeginTextLength <= kBeginPrefixLength;
+}
+static_assert(BeginTextIsTheRulesStart());
+
 }  // namespace
 
 BeginLineScanner::BeginLineScanner(const LeadByteTable& leadBytes)
-    : lead_(leadBytes), anyLead_(false), quietBlocksUsable_(true), avxScan_(uu::AvxScanUsable()) {
+    : lead_(leadBytes),
+      anyLead_(false),
+      quietBlocksUsable_(true),
+      avxScan_(uu::AvxScanUsable()),
+      stretchWait_(uu::kStretchStep) {
     for (unsigned b = 0; b < 256; ++b) {
         anyLead_ = anyLead_ || lead_[b];
         if (b < 0x80 && lead_[b]) quietBlocksUsable_ = false;
@@ -41,7 +58,8 @@ bool BeginLineScanner::Feed(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at != end && !found_ && !ended_) {
-        if (quietBlocksUsable_ && !inLead_ && (PieceSettled() || PieceFresh())) at = SkipQuietBlocks(at, end);
+        if (quietBlocksUsable_ && !inLead_ && (PieceSettled() || PieceFresh()))
+            at = SkipQuietBlocks(bytes.data(), at, end);
         if (at == end) break;
         const std::size_t left = static_cast<std::size_t>(end - at);
         at = FeedExact(at, at + (left < uu::kBlockSize ? left : uu::kBlockSize));
@@ -131,22 +149,58 @@ const char* PassQuietBlocksBaseline(QuietRun& run, const char* at, const char* e
 }
 
 #if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
-__attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, const char* at, const char* end,
-                                                                 bool highBytesStop) {
-    return PassQuietBlocks(run, at, end, uu::Avx2BlockScan(highBytesStop));
+// Stretches where they hold, many blocks at a time, else block by block. A stretch leaves
+// the line's state as it was but for the break its last byte may be. After a stretch has
+// stopped, its step goes block by block. Where stretches stay short (binary files, lines
+// that a line feed splits, one after another) they are tried ever less often, from one
+// piece of input to the next: there a failed try costs more than the few blocks a short
+// stretch takes. `wait` is how far the next try is put off.
+template <bool highBytesStop>
+__attribute__((target("avx2"))) const char* PassQuietBlocksAvx2(QuietRun& run, std::size_t& wait, const char* from,
+                                                                 const char* at, const char* const end) {
+    constexpr std::size_t kLongestWait = 64 * 1024;
+    constexpr std::size_t kLongStretch = 4 * uu::kStretchStep;
+    const uu::Avx2BlockScan scanBlock(highBytesStop);
+    // The stretches read the byte before them.
+    const char* stretchAt = at > from ? at : at + uu::kBlockSize;
+    for (;;) {
+        // Whole blocks up to the next try, in their own loop: the block search needs every
+        // register the processor has in 32-bit code.
+        if (stretchAt >= end) return PassQuietBlocks(run, at, end, scanBlock);
+        at = PassQuietBlocks(run, at, stretchAt, scanBlock);
+        if (at != stretchAt) return at;
+        const char* const past = run.hasBreak ? uu::SplitLineStretchAvx2<highBytesStop>(at, end)
+                                              : uu::UnsplitLineStretchAvx2<highBytesStop>(at, end);
+        const bool longStretch = static_cast<std::size_t>(past - at) >= kLongStretch;
+        wait = longStretch ? uu::kStretchStep : std::min(2 * wait, kLongestWait);
+        if (past != at) {
+            at = past;
+            const auto last = static_cast<unsigned char>(at[-1]);
+            run.afterCr = last == kCarriageReturn;
+            run.fresh = last == kCarriageReturn || last == kLineFeed;
+        }
+        stretchAt = at + wait;
+    }
+}
+
+const char* PassQuietBlocksAvx2(QuietRun& run, std::size_t& wait, const char* from, const char* at, const char* end,
+                                bool highBytesStop) {
+    return highBytesStop ? PassQuietBlocksAvx2<true>(run, wait, from, at, end)
+                         : PassQuietBlocksAvx2<false>(run, wait, from, at, end);
 }
 #endif
 
 }  // namespace
 
 // Runs over the quiet blocks from at, entered at a character boundary with a settled or
-// empty piece; stops before the first block that is not quiet.
-const char* BeginLineScanner::SkipQuietBlocks(const char* at, const char* const end) {
+// empty piece; stops before the first block that is not quiet. The bytes from `from` to
+// end are the piece of input being fed.
+const char* BeginLineScanner::SkipQuietBlocks(const char* from, const char* at, const char* const end) {
     QuietRun run{line_.hasBreak, line_.restMatch, pendingMatch_, afterCr_, PieceFresh()};
     const char* const start = at;
 #if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
     if (avxScan_)
-        at = PassQuietBlocksAvx2(run, at, end, anyLead_);
+        at = PassQuietBlocksAvx2(run, stretchWait_, from, at, end, anyLead_);
     else
 #endif
         at = PassQuietBlocksBaseline(run, at, end, anyLead_);

@@ -69,7 +69,7 @@ private:
 
     bool PieceSettled() const;
     bool PieceFresh() const;
-    const char* SkipQuietBlocks(const char* at, const char* end);
+    const char* SkipQuietBlocks(const char* from, const char* at, const char* end);
     const char* FeedExact(const char* at, const char* end);
     const char* RunThroughSettled(const char* at, const char* end, uu::CandidateCursor& cursor);
     bool OddLeadRun(const char* from, const char* to) const;
@@ -81,6 +81,7 @@ private:
     bool anyLead_;
     bool quietBlocksUsable_;  // no lead byte below 0x80, so a block without top bits holds none
     bool avxScan_;            // the processor has AVX2 for the block search
+    std::size_t stretchWait_;  // how far the quiet blocks put off their next plain stretch
 
     Piece piece_;
     LineState line_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "archiver/fuzz/fuzz_check.h"
@@ -45,8 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        const size_t piece = std::min<size_t>(text.size() - fed, 1 + state % ((state >> 30) ? 200 : 4));
-        const bool more = scanner.Feed(text.substr(fed, piece));
+        // A few bytes, up to 200, or large pieces, in which the scanner takes plain text
+        // a stretch of blocks at a time.
+        const uint32_t kind = state >> 30;
+        const size_t most = kind == 0 ? 4 : kind == 3 ? 1 << 16 : 200;
+        const size_t piece = std::min<size_t>(text.size() - fed, 1 + state % most);
+        // Each piece in a buffer of its own size, so that a read past either end of it is
+        // caught.
+        const std::unique_ptr<char[]> buffer(new char[piece]);
+        std::memcpy(buffer.get(), text.data() + fed, piece);
+        const bool more = scanner.Feed(std::string_view(buffer.get(), piece));
         fed += piece;
         if (!more) break;
     }

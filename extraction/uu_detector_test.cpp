@@ -16,6 +16,7 @@
 #include "common/win_error.h"
 #include "extraction/uu_byte_search.h"
 #include "extraction/uu_detector_model.h"
+#include "extraction/uu_plain_stretch.h"
 #include "tests/support/test_support.h"
 
 namespace tolvane {
@@ -405,6 +406,171 @@ TEST(UuByteSearch, CursorVisitsCandidatesInOrderWhileSkippingAhead) {
             from = std::min(end, expected + 1 + rng() % 3 * (rng() % 40));
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The plain stretches, against a byte-by-byte account of the steps each has to stop at.
+
+#if defined(TOLVANE_UU_HAVE_AVX2_SCAN)
+
+enum class LineKind { Split, Unsplit };
+
+// Whether the step of text from `step` holds what a stretch in a line of that kind stops
+// at: the bytes that change the line's state, code 26, a piece that starts "begin ", a
+// byte from 0x80 up when those stop; and, in the step's last 32 bytes, any 'b' that starts
+// a piece when the five bytes after the step cannot be read.
+bool StepMatters(const std::string& text, std::size_t step, LineKind kind, bool highBytesStop) {
+    const bool tailReadable = text.size() - step >= uu::kStretchStep + 5;
+    for (std::size_t i = step; i < step + uu::kStretchStep; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto before = static_cast<unsigned char>(text[i - 1]);
+        if (b == 0x1A || (highBytesStop && b >= 0x80)) return true;
+        if (kind == LineKind::Split && b == '\r') return true;
+        if (kind == LineKind::Unsplit && b == '\n' && before != '\r') return true;
+        const bool pieceStart = before == '\n' || (kind == LineKind::Unsplit && before == '\r');
+        if (b != 'b' || !pieceStart) continue;
+        if (i >= step + uu::kStretchStep - 32 && !tailReadable) return true;
+        if (text.compare(i, 6, "begin ") == 0) return true;
+    }
+    return false;
+}
+
+// Text dense in the bytes the stretches look at, and in their near neighbours.
+std::string StretchText(std::mt19937& rng, std::size_t size) {
+    static const char* const tokens[] = {"\n", "\r", "\r\n", "b", "\nb", "\rb", "\r\nb", "\nbegin ", "\r\nbegin ",
+                                         "\nbegin", "\nbegin_", "\nbegi ", "egin ", "\x1a", "\x0b", "\x19", "\x1b",
+                                         "\x81", "\xff", "\x7f", "\x09", "\x00", "\x0c", "\x0e"};
+    const std::uint32_t plainShare = 20 + rng() % 400;  // in a thousand, how often a token comes
+    std::string text;
+    while (text.size() < size) {
+        if (rng() % 1000 < plainShare)
+            text += tokens[rng() % std::size(tokens)];
+        else
+            text += "the news: picture, a reply"[rng() % 26];
+    }
+    text.resize(size);
+    return text;
+}
+
+TEST(UuPlainStretch, StopsAtTheFirstStepThatMatters) {
+    if (!uu::AvxScanUsable()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(41);
+    for (int round = 0; round < 3000; ++round) {
+        // Byte 0 is the one before the stretch; a few bytes after its last step, or none.
+        const std::size_t steps = 1 + rng() % 12;
+        const std::string text = StretchText(rng, 1 + steps * uu::kStretchStep + rng() % 3 * (rng() % 8));
+        const char* const begin = text.data() + 1;
+        const char* const end = text.data() + text.size();
+        for (const LineKind kind : {LineKind::Split, LineKind::Unsplit}) {
+            for (const bool highBytesStop : {false, true}) {
+                std::size_t expected = 1;
+                while (expected + uu::kStretchStep <= text.size() && !StepMatters(text, expected, kind, highBytesStop))
+                    expected += uu::kStretchStep;
+                const char* found = nullptr;
+                if (kind == LineKind::Split)
+                    found = highBytesStop ? uu::SplitLineStretchAvx2<true>(begin, end)
+                                          : uu::SplitLineStretchAvx2<false>(begin, end);
+                else
+                    found = highBytesStop ? uu::UnsplitLineStretchAvx2<true>(begin, end)
+                                          : uu::UnsplitLineStretchAvx2<false>(begin, end);
+                ASSERT_EQ(static_cast<std::size_t>(found - text.data()), expected)
+                    << "round " << round << (kind == LineKind::Split ? ", split" : ", unsplit") << ", top bits stop "
+                    << highBytesStop << ": " << Printable(text);
+            }
+        }
+    }
+}
+
+#endif
+
+// Long text, as the stretches see it in a read of a file: lines of words, some of them
+// starting with 'b', "begin" and "begin " followed by no mode, now and then a begin line
+// or code 26, control and top-bit bytes; the lines end in line feeds, carriage returns
+// and line feeds, carriage returns, or carriage returns with line feeds inside the
+// lines. Fed whole and in large pieces, the scanner agrees with the model.
+std::string LongText(std::mt19937& rng) {
+    static const char* const words[] = {"the", "news", "by", "before", "begin", "begin ", "begin the", "bgin", "b",
+                                        "about", "0644", "644", "x-posted", "\x0b", "\x81\x81", "\xe0", "\x81"};
+    static const char* const lineEnds[] = {"\n", "\r\n", "\r", "\n\r"};
+    const std::uint32_t ends = rng() % 5;  // one kind of line end, or (4) any
+    const std::uint32_t rare = 1 + rng() % 3000;
+    std::string text;
+    const std::size_t size = 200 + rng() % 12000;
+    while (text.size() < size) {
+        const std::uint32_t pick = rng() % rare;
+        if (pick == 0) text += "begin 644 ab";
+        if (pick == 1 && rng() % 8 == 0) text += '\x1a';
+        for (std::uint32_t n = rng() % 12; n; --n) {
+            text += words[rng() % std::size(words)];
+            text += ' ';
+        }
+        text += lineEnds[ends < 4 ? ends : rng() % 4];
+        if (ends == 2 && rng() % 3 == 0) text += '\n';  // a line feed inside a carriage-return line
+    }
+    return text;
+}
+
+// A begin line held over or found at once, with the breaks around it and the text that
+// may clear it on every offset from the start of a read, so that they fall on the ends of
+// stretches and blocks and in their middle.
+TEST(UuDetector, BeginLinesAroundStretchesMatchModel) {
+    const std::string crlfLines = [] {
+        std::string text;
+        for (int i = 0; i < 12; ++i) text += "a line of plain text, as news go\r\n";
+        return text;
+    }();
+    const std::string lfLines = [] {
+        std::string text;
+        for (int i = 0; i < 12; ++i) text += "a line of plain text, as news go\n";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"found at once after crlf lines", crlfLines, "\r\nbegin 644 ab\r\n" + crlfLines + "y\nz\r"},
+        {"held over after lf lines, kept", lfLines, "begin 644 ab\r" + crlfLines},
+        {"held over after lf lines, then cleared", lfLines, "begin 644 ab\r" + crlfLines + "y\nz\r"},
+        {"held over in a split line after crlf lines", crlfLines + "x\n" + lfLines,
+         "begin 644 ab\r" + crlfLines + "y\nz\r"},
+        {"split line, then unsplit lines, then found", crlfLines + "x\n" + lfLines + "\r" + crlfLines,
+         "begin 644 ab\r\n"},
+        {"lone carriage returns", std::string(300, 'q') + "\r" + std::string(200, 'r') + "\r", "begin 644 ab\ry\nz\r"},
+    };
+    std::mt19937 rng(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t pad = 0; pad < 2 * uu::kStretchStep; ++pad) {
+            const std::string input = std::string(pad, 'p') + c.before + c.after;
+            const bool expected = ModelIsUuencoded(input, NoLeadBytes());
+            for (const std::size_t maxChunk : {std::size_t{700}, input.size() + 1}) {
+                ASSERT_EQ(ScanInChunks(input, NoLeadBytes(), rng, maxChunk), expected)
+                    << "pad " << pad << ", chunks up to " << maxChunk;
+            }
+        }
+    }
+}
+
+TEST(UuDetector, LongTextMatchesModel) {
+    std::mt19937 rng(77);
+    const LeadByteTable tables[] = {NoLeadBytes(), TestLeadBytes()};
+    int answersTrue = 0, answersFalse = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::string input = LongText(rng);
+        for (const LeadByteTable& lead : tables) {
+            const bool expected = ModelIsUuencoded(input, lead);
+            (expected ? answersTrue : answersFalse)++;
+            for (const std::size_t maxChunk : {std::size_t{300}, std::size_t{5000}, input.size() + 1}) {
+                if (ScanInChunks(input, lead, rng, maxChunk) != expected) {
+                    ADD_FAILURE() << "round " << round << ", lead bytes " << (&lead == &tables[1]) << ", chunks up to "
+                                  << maxChunk << ", model says " << expected << ": " << Printable(input);
+                    return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answersTrue, 300);
+    EXPECT_GT(answersFalse, 300);
 }
 
 // ---------------------------------------------------------------------------------------

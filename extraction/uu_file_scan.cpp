@@ -58,14 +58,19 @@ std::optional<FileHandle> OpenForScan(const std::wstring& path) {
 // file on disk, where a read comes back short.
 bool ScanFile(HANDLE file, std::size_t readSize, bool untilEmptyRead) {
     BeginLineScanner scanner(SystemLeadBytes());
-    // Not zeroed: only what ReadFile fills is looked at.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(readSize);
+    // Not zeroed: only what ReadFile fills is looked at. On a cache line's start: the
+    // heap gives 8 bytes' alignment, and at any other offset the system's copy into the
+    // buffer and the scan's loads of 32 bytes cross lines half the time, a few per cent of
+    // a large file's scan.
+    constexpr std::size_t kLine = 64;
+    const auto storage = std::make_unique_for_overwrite<char[]>(readSize + kLine - 1);
+    char* const buffer = storage.get() + (kLine - reinterpret_cast<std::uintptr_t>(storage.get()) % kLine) % kLine;
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file, buffer.get(), static_cast<DWORD>(readSize), &got, nullptr))
+        if (!::ReadFile(file, buffer, static_cast<DWORD>(readSize), &got, nullptr))
             throw AppError(SystemErrorText(::GetLastError()));
         if (got == 0) break;
-        if (!scanner.Feed(std::string_view(buffer.get(), got))) break;
+        if (!scanner.Feed(std::string_view(buffer, got))) break;
         // A synchronous read of a disk file comes back short only at the file's end.
         if (!untilEmptyRead && got < readSize) break;
     }

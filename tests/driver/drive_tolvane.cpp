@@ -206,6 +206,9 @@ int PressGo(const std::wstring& program, const std::wstring& screenshot, const s
         return Finish(process), 1;
     }
     Print("main_window", L"yes");
+    // Pressed when the window has drawn itself and waits for input, as a person presses it:
+    // the run's time is the run's, not the window's start-up painting.
+    ::WaitForInputIdle(process.hProcess, kTimeoutMs);
     ChildText go{L"Button", L"&Go"};
     ::EnumChildWindows(form, MatchChild, reinterpret_cast<LPARAM>(&go));
     if (!go.window) return 1;
