@@ -24,6 +24,7 @@ dictionary() {
     bzip2|lzma|zstd|xz|ppmd) echo "$here/codecs.dict" ;;
     yenc|base64|qp|xx|binhex) echo "$here/encodings.dict" ;;
     mime) echo "$here/mime.dict" ;;
+    message) echo "$here/message.dict" ;;
   esac
 }
 

@@ -25,9 +25,11 @@ public:
         : input_(input), size_(bufferSize), buffer_(new char[bufferSize]) {}
 
     // The bytes from the current position on: at least want of them unless the input
-    // ends first (want must be far below the buffer's size). They last until the next call.
+    // ends first (want must be far below the buffer's size: at most a full buffer's worth
+    // comes). They last until the next call; Ahead(0) reads nothing more.
     std::string_view Ahead(size_t want) {
-        while (end_ - begin_ < want && !atEnd_) Fill();
+        while (end_ - begin_ < want && !atEnd_)
+            if (Fill() == kNoRoom) break;
         return std::string_view(buffer_.get() + begin_, end_ - begin_);
     }
 
@@ -87,9 +89,13 @@ private:
     size_t Fill() {
         const size_t moved = begin_;
         if (moved == 0 && end_ == size_) return kNoRoom;
-        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
+        // Nothing to move when the unread bytes start the buffer already (an input that
+        // gives a few bytes a read, filled towards a run of many).
+        if (moved > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
         const size_t got = input_.ReadSomeAt(offset_, buffer_.get() + end_, size_ - end_);
         offset_ += got;
         end_ += got;

@@ -2,7 +2,7 @@
 """make-encoding-seeds.py SEEDS_DIR
 
 Seeds of the encodings' fuzz targets, made by small encoders of our own into SEEDS_DIR/
-yenc, base64, qp, xx and binhex (beside the other targets' seeds, which make-seeds.py
+yenc, base64, qp, xx, binhex and message (beside the other targets' seeds, which make-seeds.py
 makes first). Each seed decodes without a defect, which the targets check when
 replay.sh runs them over their seeds (TOLVANE_FUZZ_WHOLE_SEEDS):
 
@@ -10,6 +10,7 @@ replay.sh runs them over their seeds (TOLVANE_FUZZ_WHOLE_SEEDS):
   carry and its =yend line with the data's crc32=;
 - base64, qp: text in the shapes mail carries; xx: data lines; binhex: a file's text
   after its "(This file must be converted" line.
+- message: messages as they stand, and the settings of posts the target makes itself.
 The inputs stay small (a few KiB): what the targets reach is reached as well there.
 """
 import base64
@@ -143,3 +144,25 @@ for n, (size, resource) in enumerate([(0, 0), (10, 0), (2000, 300), (500, 0)]):
     if n == 3:
         data = b'\x90' * 300 + data + b'A' * 600
     save(binhex, 'file-%d' % n, binhex_text(b'file%d.bin' % n, data, rng.randbytes(resource)))
+
+
+# message: a mode byte, then (even) a message as it stands, or (odd) the settings of a post
+# the target makes from the bytes after them (see message_fuzzer.cpp).
+message = folder('message')
+payload = awkward(3000)
+ybody = yenc_body(payload, 128, b'\n')
+save(message, 'yenc-message', b'\x00Subject: a "f.bin" yEnc (1/1)\n\n=ybegin line=128 size=3000 name=f.bin\n' + ybody +
+     b'=yend size=3000 crc32=%08x\n' % zlib.crc32(payload))
+save(message, 'mime-mail', b'\x00From: a@b\nSubject: x\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=zz\n\n'
+     b'--zz\nContent-Type: text/plain\n\nhello\n--zz\nContent-Type: application/pdf; name*0="a"; name*1=".pdf"\n'
+     b'Content-Transfer-Encoding: base64\n\n' + base64.encodebytes(payload[:700]) + b'--zz--\n')
+save(message, 'uu-block', b'\x00Subject: x\n\nbegin 644 u.bin\n' +
+     b''.join(binascii.b2a_uu(payload[i:i + 45]) for i in range(0, 900, 45)) + b'`\nend\n')
+save(message, 'binhex', b'\x00Subject: mac\n\n(This file must be converted with BinHex 4.0)\n' +
+     binhex_text(b'mac.bin', payload[:400], b''))
+# Posts: sizing, style, line length, shape, shuffle, changes, then the data.
+for label, settings in [('yenc-post-mbox', (40, 0, 63, 0, 1, 0)), ('yenc-post-capture', (90, 1 | 2 | 8, 40, 1, 2, 0)),
+                        ('yenc-single-joined', (0, 4, 127, 3, 0, 0)), ('uu-split-post', (20, 0, 0, 4, 3, 0)),
+                        ('mime-attachment', (0, 1, 0, 8, 0, 0)), ('yenc-post-changed', (60, 0, 63, 2, 5, 1))]:
+    changes = b'\x10\x02\x00A' if settings[5] else b''
+    save(message, label, b'\x01' + bytes(settings) + changes + payload[:2000])

@@ -64,7 +64,7 @@ void Reader::ReadAttachment(PartLines& lines, const mime::PartHeader& part) {
         if (part.encoding == mime::TransferEncoding::Base64) {
             encodings::Base64Decoder decoder;
             for (;;) {
-                const std::span<const uint8_t> bytes = lines.AheadBytes(kBase64Run);
+                const std::span<const uint8_t> bytes = lines.AheadBytes(room_.Run(kBase64Run));
                 if (bytes.empty()) break;
                 if (decoded_.size() < encodings::Base64Decoder::MaxOutput(bytes.size()))
                     decoded_.resize(encodings::Base64Decoder::MaxOutput(bytes.size()));

@@ -76,6 +76,8 @@ bool BodyCursor::Next(Line& line) {
         return true;
     }
     if (ended_) return false;
+    // An article's end is learnt as the capture is read past it: a byte ahead first.
+    if (articleEnds_) reader_.Ahead(1);
     if (const std::optional<uint64_t> end = EndOfArticle(); end && *end == reader_.Offset()) {
         ended_ = true;
         return false;
@@ -153,7 +155,7 @@ void BodyCursor::Consume(size_t count) {
         holding_ = !held_.empty();
         return;
     }
-    NoteConsumed(reader_.Ahead(count).substr(0, count));
+    NoteConsumed(reader_.Ahead(0).substr(0, count));
     reader_.Consume(count);
 }
 

@@ -18,7 +18,7 @@ size_t UnstuffedInput::ReadSomeAt(uint64_t offset, void* buffer, size_t count) c
     auto* out = static_cast<char*>(buffer);
     size_t put = 0;
     while (put == 0) {
-        const size_t got = capture_.ReadSomeAt(read_, buffer_.get(), std::min(count, kChunk));
+        const size_t got = capture_.ReadSomeAt(read_, buffer_.get(), std::min(count, chunk_));
         if (got == 0) {
             // A last line of one dot and no line end ends the article too; a held CR after a
             // dot is the line end of such a line.

@@ -33,7 +33,10 @@ private:
 // size() is the capture's: what it gives is at most that.
 class UnstuffedInput final : public ByteRangeReader {
 public:
-    explicit UnstuffedInput(const ByteRangeReader& capture) : capture_(capture), buffer_(new char[kChunk]) {}
+    // chunk: the capture's bytes read at a time.
+    static constexpr size_t kChunk = 1 << 16;
+    UnstuffedInput(const ByteRangeReader& capture, size_t chunk = kChunk)
+        : capture_(capture), chunk_(chunk), buffer_(new char[chunk]) {}
 
     uint64_t size() const override { return capture_.size(); }
     size_t ReadSomeAt(uint64_t offset, void* buffer, size_t count) const override;
@@ -42,10 +45,10 @@ public:
     const std::vector<uint64_t>& articleEnds() const { return ends_; }
 
 private:
-    static constexpr size_t kChunk = 1 << 16;
     enum class At : uint8_t { LineStart, Inside, Dot, DotCr };
 
     const ByteRangeReader& capture_;
+    size_t chunk_;
     std::unique_ptr<char[]> buffer_;
     mutable uint64_t read_ = 0;   // of the capture
     mutable uint64_t given_ = 0;  // of the unstuffed bytes

@@ -8,10 +8,12 @@
 // together wherever they lie in the input (message/posts.h). Portable: the host build fuzzes
 // it, reading into memory.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
 #include "archiver/base/byte_range_reader.h"
+#include "archiver/base/line_reader.h"
 #include "archiver/base/report.h"
 #include "archiver/message/file_store.h"
 
@@ -21,10 +23,19 @@ namespace tolvane::archiver::message {
 // text.
 inline constexpr unsigned kDeepestParts = 32;
 
+// The room the reader reads in: its line reader's buffer, and the runs of bytes it hands a
+// decoder at a time (a quarter of it at most). A smaller one than the program's puts their
+// ends in more places, and costs a run no large allocations: the fuzz target's choice.
+struct ReadRoom {
+    size_t buffer = LineReader::kReadSize;
+
+    size_t Run(size_t most) const { return std::min(most, buffer / 4); }
+};
+
 // Reads input into store, problems into report. parts: the message files the input is made
 // of, or none for a file read as one. Gives the number of attachments met (begin lines, yEnc
 // and BinHex headers, MIME attachments): none means the input holds none.
 unsigned ReadMessages(const ByteRangeReader& input, std::span<const InputPart> parts, FileStore& store,
-                      Report& report);
+                      Report& report, ReadRoom room = {});
 
 }  // namespace tolvane::archiver::message

@@ -49,9 +49,12 @@ std::span<const uint8_t> PartLines::AheadBytes(size_t want) {
 
 void PartLines::Consume(size_t count) {
     if (count == 0) return;
-    const std::span<const uint8_t> bytes = cursor_.Ahead(count);
-    const uint8_t last = bytes[std::min(count, bytes.size()) - 1];
-    atLineStart_ = last == '\n' || last == '\r';
+    // The bytes taken were handed out already: no more are read to find the last of them.
+    const std::span<const uint8_t> bytes = cursor_.Ahead(0);
+    if (!bytes.empty()) {
+        const uint8_t last = bytes[std::min(count, bytes.size()) - 1];
+        atLineStart_ = last == '\n' || last == '\r';
+    }
     cursor_.Consume(count);
 }
 

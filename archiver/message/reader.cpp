@@ -23,8 +23,15 @@ bool IsStatusLine(std::string_view line) {
 }
 
 std::string_view FirstLine(const ByteRangeReader& file, std::string& bytes) {
+    // A read may give less than asked: read on to the first line's end or the bytes' end.
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(kFirstLineLooked, file.size())));
-    bytes.resize(file.ReadSomeAt(0, bytes.data(), bytes.size()));
+    size_t got = 0;
+    while (got < bytes.size() && std::string_view(bytes.data(), got).find_first_of("\r\n") == std::string_view::npos) {
+        const size_t read = file.ReadSomeAt(got, bytes.data() + got, bytes.size() - got);
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.resize(got);
     const std::string_view text(bytes);
     return text.substr(0, text.find_first_of("\r\n"));
 }
@@ -72,8 +79,8 @@ void Reader::ReadFile(const ByteRangeReader& file) {
     const bool capture = IsStatusLine(firstLine);
     const bool mbox = firstLine.substr(0, 5) == "From ";
     std::unique_ptr<UnstuffedInput> unstuffed;
-    if (capture) unstuffed = std::make_unique<UnstuffedInput>(file);
-    LineReader reader(capture ? static_cast<const ByteRangeReader&>(*unstuffed) : file);
+    if (capture) unstuffed = std::make_unique<UnstuffedInput>(file, room_.Run(UnstuffedInput::kChunk));
+    LineReader reader(capture ? static_cast<const ByteRangeReader&>(*unstuffed) : file, room_.buffer);
     BodyCursor cursor(reader, capture ? &unstuffed->articleEnds() : nullptr, mbox);
     do {
         ReadMessage(cursor, capture, mbox);
@@ -235,8 +242,8 @@ std::optional<std::wstring> Reader::NameFor(const std::wstring& given) {
 }
 
 unsigned ReadMessages(const ByteRangeReader& input, std::span<const InputPart> parts, FileStore& store,
-                      Report& report) {
-    return Reader(store, report).Read(input, parts);
+                      Report& report, ReadRoom room) {
+    return Reader(store, report, room).Read(input, parts);
 }
 
 }  // namespace tolvane::archiver::message

@@ -41,7 +41,8 @@ std::wstring ExcerptOf(std::string_view line);
 
 class Reader {
 public:
-    Reader(FileStore& store, Report& report) : store_(store), report_(report), posts_(store, report) {}
+    Reader(FileStore& store, Report& report, ReadRoom room)
+        : store_(store), report_(report), room_(room), posts_(store, report) {}
 
     unsigned Read(const ByteRangeReader& input, std::span<const InputPart> parts);
 
@@ -80,6 +81,7 @@ private:
 
     FileStore& store_;
     Report& report_;
+    ReadRoom room_;
     Posts posts_;
     unsigned found_ = 0;        // attachments met
     uint32_t messages_ = 0;     // messages read

@@ -38,9 +38,17 @@ uu::DataLine ClassifyXx(std::string_view line) {
 
 constexpr uu::LineCodec kXxLines{nullptr, ClassifyXx, encodings::DecodeXxLine};
 
-// The codec of a block whose first data line is line: uuencoding's unless only xx's reads it.
+// The codec of a block whose first data line is line: the alphabet only one of them reads
+// it in; for a line both read (a short one of few characters), the one that finds it of
+// the length its count asks; else uuencoding's.
 const uu::LineCodec& CodecOf(std::string_view line) {
-    return encodings::JudgeDataLine(line) == encodings::LineEncoding::Xx ? kXxLines : uu::kUuLines;
+    switch (encodings::JudgeDataLine(line)) {
+    case encodings::LineEncoding::Uu: return uu::kUuLines;
+    case encodings::LineEncoding::Xx: return kXxLines;
+    case encodings::LineEncoding::Unknown: break;
+    }
+    const bool xxWhole = ClassifyXx(line).kind == uu::LineKind::Data;
+    return xxWhole && uu::Classify(line).kind != uu::LineKind::Data ? kXxLines : uu::kUuLines;
 }
 
 // A full data line of either alphabet: how a split post's later part is told.
@@ -51,6 +59,39 @@ bool IsFullDataLine(std::string_view line) {
     case encodings::LineEncoding::Unknown: break;
     }
     return false;
+}
+
+std::string_view TrimmedEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The line of no bytes before a block's end line: uu's "`" (or a blank, perhaps lost in
+// transit), xx's "+".
+bool IsZeroLine(std::string_view line) {
+    if (line.empty()) return false;  // an empty line is text's
+    line = TrimmedEnd(line);
+    return line.empty() || line == "`" || line == "+";
+}
+
+// A last part of a split post whose data is one short line or none: the line given is a
+// data line or the line of no bytes, and what follows ends the block (the line of no bytes
+// and "end", or "end"). Told by the lines ahead.
+bool StartsLastPart(std::string_view line, PartLines& lines) {
+    const bool zero = IsZeroLine(line);
+    if (!zero && CodecOf(line).classify(line).kind == uu::LineKind::Invalid) return false;
+    const std::string_view ahead = lines.Ahead(2 * uu::kLongestPlainLine + 16);
+    const auto nextLine = [&](size_t& at) {
+        const size_t end = std::min(ahead.find_first_of("\r\n", at), ahead.size());
+        const std::string_view text = ahead.substr(at, end - at);
+        at = end;
+        if (at < ahead.size()) at += ahead.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        return text;
+    };
+    size_t at = 0;
+    const std::string_view next = nextLine(at);
+    if (zero) return TrimmedEnd(next) == "end";
+    return IsZeroLine(next) && TrimmedEnd(nextLine(at)) == "end";
 }
 
 // The start of a line for a report: printable ASCII as it is, other bytes as \xNN.
@@ -105,8 +146,10 @@ void Reader::ScanText(PartLines& lines, const MessageInfo& info) {
         } else if (text.substr(0, kBinHexLine.size()) == kBinHexLine) {
             ++found_;
             ReadBinHex(lines);
-        } else if (info.SplitPost() && IsFullDataLine(text)) {
-            ReadSplitPostPart(lines, info, nullptr, std::string(text), false);
+        } else if (info.SplitPost()) {
+            // Looking ahead may move the reader's buffer under the line: a copy.
+            const std::string copy(text);
+            if (IsFullDataLine(copy) || StartsLastPart(copy, lines)) ReadSplitPostPart(lines, info, nullptr, copy, false);
         }
     }
 }
@@ -139,7 +182,7 @@ void Reader::ReadSingleBlock(PartLines& lines, const std::wstring& givenName, st
         const std::unique_ptr<StoredFile> file = store_.Create();
         SequentialFile out(*file);
         std::optional<std::string> stopLine;
-        const uu::BlockEnd end = uu::DecodeBlock(lines, out, stopLine, uu::kBlockFlushSize, codec);
+        const uu::BlockEnd end = uu::DecodeBlock(lines, out, stopLine, room_.Run(uu::kBlockFlushSize), codec);
         if (stopLine) lines.Unread();
         if (end == uu::BlockEnd::CutShort) throw UnpackError(FailureKind::UuCutShort);
         if (end == uu::BlockEnd::BadLine)
@@ -170,13 +213,13 @@ void Reader::ReadSplitPostPart(PartLines& lines, const MessageInfo& info, const 
     std::optional<std::string> stopLine;
     uu::BlockEnd end = uu::BlockEnd::CutShort;
     const std::optional<Failure> failure = FailureOf([&] {
-        if (!afterBegin) {
+        if (!afterBegin && !IsZeroLine(first)) {
             // The line that told the part: already read, decoded here.
             char bytes[uu::kMaxLineBytes + 3];
             const uu::DataLine data = codec.classify(first);
             if (codec.decode(first, data.count, bytes)) sink.Write(bytes, data.count);
         }
-        end = uu::DecodeBlock(lines, sink, stopLine, uu::kBlockFlushSize, codec);
+        end = uu::DecodeBlock(lines, sink, stopLine, room_.Run(uu::kBlockFlushSize), codec);
         if (stopLine) lines.Unread();
     });
     // A part before the last ends with its message; the last ends with the end line.
@@ -194,9 +237,10 @@ void Reader::ReadBinHex(PartLines& lines) {
     bool refused = false;
     const std::optional<Failure> failure = FailureOf([&] {
         while (!decoder.status().closed) {
-            const std::span<const uint8_t> bytes = lines.AheadBytes(kBinHexChunk);
+            const size_t chunk = room_.Run(kBinHexChunk);
+            const std::span<const uint8_t> bytes = lines.AheadBytes(chunk);
             if (bytes.empty()) break;
-            const size_t taken = decoder.Decode(bytes.first(std::min(bytes.size(), kBinHexChunk)), fork);
+            const size_t taken = decoder.Decode(bytes.first(std::min(bytes.size(), chunk)), fork);
             lines.Consume(taken);
             if (decoder.status().headerRead && !name && !refused) {
                 mime::Defects defects;

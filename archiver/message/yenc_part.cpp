@@ -58,7 +58,7 @@ void Reader::ReadYencPart(PartLines& lines, std::string_view beginLine, const Me
     encodings::YencDecoder decoder;
     const std::optional<Failure> failure = FailureOf([&] {
         for (;;) {
-            const std::span<const uint8_t> bytes = lines.AheadBytes(kYencRun);
+            const std::span<const uint8_t> bytes = lines.AheadBytes(room_.Run(kYencRun));
             if (bytes.empty()) {
                 // Its message, or its MIME part, ended first: the part is cut short, which
                 // the file's report says once its other parts are in.

@@ -87,6 +87,19 @@ TEST(YencMessages, APostOfOnePartWithTheQuirksPostsCarry) {
     }
 }
 
+// A part whose body fills the reader's buffer many times over, in lines of every length:
+// the decoder takes a buffer's worth at a time.
+TEST(YencMessages, APartLargerThanTheReadersBuffer) {
+    const Bytes data = Pseudorandom(3 * LineReader::kReadSize + 12'345, 20);
+    for (const size_t lineLength : {128, 1 << 21}) {
+        SCOPED_TRACE(lineLength);
+        const std::unique_ptr<Read> read =
+            ReadText(NewsMessage("big yEnc", YencPart(data, "big.bin", 1, 0, 0, data.size(), {.lineLength = lineLength})));
+        EXPECT_TRUE(read->report.Clean());
+        EXPECT_TRUE(Kept(*read, (Files{{L"big.bin", AsText(data)}})));
+    }
+}
+
 // Parts in any order, from one message after another of an mbox, each placed by its =ypart.
 TEST(YencMessages, PartsInAnyOrderAreJoinedAtTheirOffsets) {
     const Bytes data = Pseudorandom(100'000, 2);
@@ -201,17 +214,35 @@ TEST(YencMessages, MessageFilesJoinedEndToEnd) {
     EXPECT_TRUE(Kept(*read, (Files{{L"c.bin", AsText(data)}})));
 }
 
+// Later parts are told by their data lines: full ones, or a last part of one short line or
+// of none before its end line.
 TEST(SplitPosts, AUuencodedPostSplitOverMessagesBySubject) {
-    const Bytes data = Pseudorandom(9'000, 10);
-    for (const bool xx : {false, true}) {
-        SCOPED_TRACE(xx ? "xxencoded" : "uuencoded");
+    for (const auto& [size, xx] : std::vector<std::pair<size_t, bool>>{
+             {9'000, false}, {9'000, true}, {2 * 50 * 45 + 1, false}, {2 * 50 * 45 + 1, true}}) {
+        SCOPED_TRACE((xx ? "xxencoded, " : "uuencoded, ") + std::to_string(size) + " bytes");
+        const Bytes data = Pseudorandom(size, 10);
         std::vector<std::string> messages = SplitUuPost(data, "photo.jpg", 50, xx);
-        ASSERT_GT(messages.size(), 3u);
+        ASSERT_GE(messages.size(), 3u);
         std::shuffle(messages.begin(), messages.end(), std::mt19937(11));
         const std::unique_ptr<Read> read = ReadText(Mbox(messages));
         EXPECT_TRUE(read->report.Clean()) << Kinds(read->report).size();
         EXPECT_TRUE(Kept(*read, (Files{{L"photo.jpg", AsText(data)}})));
     }
+}
+
+TEST(SplitPosts, ALastPartOfNothingButItsEndLines) {
+    const Bytes data = Pseudorandom(2 * 50 * 45, 19);
+    std::vector<std::string> messages = SplitUuPost(data, "all.bin", 50);
+    ASSERT_EQ(messages.size(), 2u);
+    const std::string ending = "`\nend\n";
+    ASSERT_TRUE(messages[1].ends_with(ending));
+    messages[1].resize(messages[1].size() - ending.size());
+    for (std::string& message : messages) message.replace(message.find("/2)"), 3, "/3)");
+    messages.push_back(NewsMessage("all.bin (3/3)", ending));
+    std::reverse(messages.begin(), messages.end());
+    const std::unique_ptr<Read> read = ReadText(Mbox(messages));
+    EXPECT_TRUE(read->report.Clean()) << Kinds(read->report).size();
+    EXPECT_TRUE(Kept(*read, (Files{{L"all.bin", AsText(data)}})));
 }
 
 TEST(SplitPosts, AMissingPartIsFoundAndItsPlaceKept) {

@@ -65,10 +65,11 @@ std::unique_ptr<StoredFile> MemoryStore::Create() {
     return std::make_unique<MemoryStoredFile>(kept_);
 }
 
-std::unique_ptr<Read> ReadText(const std::string& text, const std::vector<InputPart>& parts) {
+std::unique_ptr<Read> ReadText(const std::string& text, const std::vector<InputPart>& parts, uint32_t pieceSeed,
+                               ReadRoom room) {
     auto read = std::make_unique<Read>();
-    const fuzz::MemoryInput input(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    read->found = ReadMessages(input, parts, read->store, read->report);
+    const fuzz::MemoryInput input(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), pieceSeed);
+    read->found = ReadMessages(input, parts, read->store, read->report, room);
     return read;
 }
 

@@ -13,6 +13,7 @@
 
 #include "archiver/base/report.h"
 #include "archiver/message/file_store.h"
+#include "archiver/message/message_reader.h"
 
 namespace tolvane::archiver::message::testing {
 
@@ -36,8 +37,10 @@ struct Read {
     unsigned found = 0;
 };
 
-// Reads text as one input, or as the message files given (each starting at its offset).
-std::unique_ptr<Read> ReadText(const std::string& text, const std::vector<InputPart>& parts = {});
+// Reads text as one input, or as the message files given (each starting at its offset);
+// pieceSeed: reads handed short pieces, as fuzz/memory_io.h's MemoryInput makes them.
+std::unique_ptr<Read> ReadText(const std::string& text, const std::vector<InputPart>& parts = {},
+                               uint32_t pieceSeed = 0, ReadRoom room = {});
 
 Bytes Pseudorandom(size_t size, unsigned seed);
 std::string AsText(const Bytes& bytes);
