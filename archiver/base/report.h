@@ -41,11 +41,27 @@ struct Problem {
     bool AboutEntry() const { return kind == ProblemKind::EntrySkipped || kind == ProblemKind::EntryFailed; }
 };
 
+// What a user can recognise a saved message by, which the name of Tolvane's temporary copy
+// of it does not tell: its Subject and the names its attachments give (as they give them,
+// each once: a file of many parts is one), the first few of them and how many more. The
+// message reader fills it; a zip archive has none.
+struct InputLabel {
+    static constexpr size_t kMostNames = 20;
+
+    std::wstring subject;
+    std::vector<std::wstring> attachments;
+    size_t more = 0;
+};
+
 struct Report {
     unsigned extracted = 0;
     // The input as a whole could not be used (unreadable, unknown kind, refused archive).
     bool inputRefused = false;
     std::vector<Problem> problems;
+    InputLabel label;
+    // For an input read as several message files (ExtractOptions::parts): the number of the
+    // first message of each in the count failures name messages by, and one past the last's.
+    std::vector<uint32_t> partMessages;
 
     void Skipped(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntrySkipped, entry, failure); }
     void Failed(const std::wstring& entry, const Failure& failure) { Add(ProblemKind::EntryFailed, entry, failure); }

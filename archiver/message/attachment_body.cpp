@@ -49,6 +49,7 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
 void Reader::ReadAttachment(PartLines& lines, const mime::PartHeader& part) {
     ++found_;
     const std::wstring given = part.name ? *part.name : NameByType(part.type, ++unnamed_);
+    Label(given);
     const std::optional<std::wstring> name = NameFor(given);
     Line line;
     if (!name) {

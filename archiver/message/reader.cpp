@@ -52,6 +52,14 @@ bool LosesData(mime::Defect defect) {
 
 // An attachment: a part with a Content-Disposition of attachment (or one RFC 2183 does not
 // define), or with a file name, or of a type that is not text.
+// A subject for the label: its blanks as one line shows them (an unfolded field keeps the
+// tab that began its continuation).
+std::wstring LabelText(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\t') c = L' ';
+    return text;
+}
+
 bool IsAttachment(const mime::PartHeader& part) {
     if (part.disposition.kind == mime::Disposition::Attachment || part.disposition.kind == mime::Disposition::Other)
         return true;
@@ -65,7 +73,11 @@ unsigned Reader::Read(const ByteRangeReader& input, std::span<const InputPart> p
     if (parts.empty()) {
         ReadFile(input);
     } else {
-        for (const InputPart& part : parts) ReadFile(RangeInput(input, part.offset, part.length));
+        for (const InputPart& part : parts) {
+            report_.partMessages.push_back(messages_ + 1);
+            ReadFile(RangeInput(input, part.offset, part.length));
+        }
+        report_.partMessages.push_back(messages_ + 1);
     }
     posts_.Finish([&](const ByteRangeReader& joined, const std::wstring&) { ReadFile(joined); });
     return found_;
@@ -115,12 +127,14 @@ mime::Header Reader::ReadHeader(PartLines& lines) {
     return reader.Finish();
 }
 
-MessageInfo Reader::InfoOf(const mime::Header& header) const {
+MessageInfo Reader::InfoOf(const mime::Header& header) {
     MessageInfo info;
     info.number = messages_;
     if (const mime::Field* subject = header.Find("Subject")) {
         mime::Defects defects;
-        const mime::SubjectParts parts = mime::ReadSubject(mime::DecodeEncodedWords(subject->value, defects));
+        const std::wstring subjectText = mime::DecodeEncodedWords(subject->value, defects);
+        const mime::SubjectParts parts = mime::ReadSubject(subjectText);
+        if (report_.label.subject.empty() && messages_ == 1) report_.label.subject = LabelText(subjectText);
         info.counter = parts.counter;
         info.subjectName = parts.fileName;
         if (parts.counter) info.postKey = parts.withoutCounter + L" /" + std::to_wstring(parts.counter->total);
@@ -224,6 +238,15 @@ void Reader::ReadPartial(PartLines& lines, const mime::Partial& partial, const M
     });
     post->numbered->EndPart(!failure);
     if (failure) report_.Failed(post->name, *failure);
+}
+
+void Reader::Label(const std::wstring& given) {
+    if (given.empty() || !labelled_.insert(given).second) return;
+    InputLabel& label = report_.label;
+    if (label.attachments.size() < InputLabel::kMostNames)
+        label.attachments.push_back(given);
+    else
+        ++label.more;
 }
 
 std::wstring Reader::TextOfBytes(std::string_view bytes) {

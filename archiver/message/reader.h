@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     // Files and messages (reader.cpp).
     void ReadFile(const ByteRangeReader& file);
     void ReadMessage(BodyCursor& cursor, bool capture, bool mbox);
-    MessageInfo InfoOf(const mime::Header& header) const;
+    MessageInfo InfoOf(const mime::Header& header);
     mime::Header ReadHeader(PartLines& lines);
     void ReadEntity(BodyCursor& cursor, const mime::Header& header, const MessageInfo& info, unsigned depth,
                     std::vector<std::string> boundaries);
@@ -77,6 +78,8 @@ private:
     // name rule's (output/entry_name.h), without folders; nothing when it refuses it, which
     // is reported against given.
     std::optional<std::wstring> NameFor(const std::wstring& given);
+    // Lists an attachment's name, as the input gives it, in the report's label.
+    void Label(const std::wstring& given);
     static std::wstring TextOfBytes(std::string_view bytes);
 
     FileStore& store_;
@@ -87,6 +90,7 @@ private:
     uint32_t messages_ = 0;     // messages read
     unsigned unnamed_ = 0;      // MIME attachments named by their type
     std::vector<uint8_t> decoded_;  // room for what a decoder gives from one run of bytes
+    std::set<std::wstring> labelled_;  // names listed or counted in the label
 };
 
 }  // namespace tolvane::archiver::message

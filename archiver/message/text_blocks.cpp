@@ -156,6 +156,7 @@ void Reader::ScanText(PartLines& lines, const MessageInfo& info) {
 
 void Reader::ReadBlock(PartLines& lines, const std::string& nameBytes, const MessageInfo& info) {
     const std::wstring given = TextOfBytes(nameBytes);
+    Label(given);
     if (info.SplitPost()) {
         ReadSplitPostPart(lines, info, &given, {}, true);
         return;
@@ -244,7 +245,9 @@ void Reader::ReadBinHex(PartLines& lines) {
             lines.Consume(taken);
             if (decoder.status().headerRead && !name && !refused) {
                 mime::Defects defects;
-                name = NameFor(mime::ToUtf16("macintosh", decoder.header().name, defects));
+                const std::wstring given = mime::ToUtf16("macintosh", decoder.header().name, defects);
+                Label(given);
+                name = NameFor(given);
                 refused = !name;
                 if (name) {
                     file = store_.Create();

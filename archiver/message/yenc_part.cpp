@@ -26,6 +26,7 @@ void Reader::ReadYencPart(PartLines& lines, std::string_view beginLine, const Me
     }
     ++found_;
     const std::wstring given = TextOfBytes(begin->name);
+    Label(given);
     const std::optional<std::wstring> name = NameFor(given);
     const std::wstring shown = name.value_or(given);
 

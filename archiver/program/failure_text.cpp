@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archiver/codecs/codec_status.h"
@@ -109,25 +110,25 @@ std::wstring NumbersText(const wchar_t* what, const std::vector<uint64_t>& numbe
 }
 
 // A part and the message it came in: "part 3 (in message 7)".
-std::wstring PartText(const Failure& f) {
-    const std::wstring in = L" (in message " + Number(f.other) + L")";
+std::wstring PartText(const Failure& f, const MessageNames& messages) {
+    const std::wstring in = L" (in " + messages.Of(f.other) + L")";
     return (f.number == 0 ? std::wstring(L"a part") : L"part " + Number(f.number)) + in;
 }
 
 // Parts and the messages they came in, as runs where both go up by one: "parts 1 to 3 in
-// messages 4 to 6, part 5 in message 9".
-std::wstring CameFromText(const std::vector<uint64_t>& pairs) {
+// messages 4 to 6, part 5 in message 9"; messages named by their files, each on its own.
+std::wstring CameFromText(const std::vector<uint64_t>& pairs, const MessageNames& messages) {
     constexpr size_t kShown = 12;
     std::vector<std::wstring> runs;
     const size_t count = pairs.size() / 2;
     for (size_t i = 0; i < count;) {
         size_t j = i;
-        while (j + 1 < count && pairs[2 * (j + 1)] == pairs[2 * j] + 1 && pairs[2 * (j + 1) + 1] == pairs[2 * j + 1] + 1 &&
-               pairs[2 * j] != 0)
+        while (messages.ByNumber() && j + 1 < count && pairs[2 * (j + 1)] == pairs[2 * j] + 1 &&
+               pairs[2 * (j + 1) + 1] == pairs[2 * j + 1] + 1 && pairs[2 * j] != 0)
             ++j;
         const std::wstring part = pairs[2 * i] == 0 ? std::wstring(L"a part") : L"part " + Number(pairs[2 * i]);
         if (j == i)
-            runs.push_back(part + L" in message " + Number(pairs[2 * i + 1]));
+            runs.push_back(part + L" in " + messages.Of(pairs[2 * i + 1]));
         else
             runs.push_back(L"parts " + Number(pairs[2 * i]) + L" to " + Number(pairs[2 * j]) + L" in messages " +
                            Number(pairs[2 * i + 1]) + L" to " + Number(pairs[2 * j + 1]));
@@ -161,7 +162,23 @@ std::wstring CountText(const wchar_t* field, const Failure& f) {
 
 }  // namespace
 
-std::wstring TextOf(const Failure& f) {
+MessageNames::MessageNames(std::vector<uint32_t> partMessages, std::vector<std::wstring> files)
+    : partMessages_(std::move(partMessages)) {
+    if (partMessages_.size() != files.size() + 1) return;  // not the files read: numbers, then
+    for (const std::wstring& file : files) files_.push_back(file.substr(file.find_last_of(L"\\/") + 1));
+}
+
+std::wstring MessageNames::Of(uint64_t message) const {
+    const std::wstring numbered = L"message " + Number(message);
+    // Past the last file: a message put together from message/partial parts.
+    if (files_.empty() || message < partMessages_.front() || message >= partMessages_.back()) return numbered;
+    const size_t file = static_cast<size_t>(
+        std::upper_bound(partMessages_.begin(), partMessages_.end(), message) - partMessages_.begin() - 1);
+    if (partMessages_[file + 1] - partMessages_[file] == 1) return files_[file];
+    return L"message " + Number(message - partMessages_[file] + 1) + L" of " + files_[file];
+}
+
+std::wstring TextOf(const Failure& f, const MessageNames& messages) {
     using enum FailureKind;
     switch (f.kind) {
     case Damaged: return L"its compressed data is damaged";
@@ -279,17 +296,17 @@ std::wstring TextOf(const Failure& f) {
         return L"parts of it are missing" + (f.values.empty() ? std::wstring() : L" (" + RangesText(f.values) + L")") +
                L"; kept as " + f.name + L", with zeros where they belong";
     case PartNumbersMissing: return NumbersText(L"part", f.values) + L" of " + Number(f.number) + L" did not come";
-    case PartFailedCrc: return PartText(f) + L" fails its CRC";
-    case PartWrongSize: return PartText(f) + L" is cut short or not of its size";
-    case PartCutShort: return PartText(f) + L" is cut short";
+    case PartFailedCrc: return PartText(f, messages) + L" fails its CRC";
+    case PartWrongSize: return PartText(f, messages) + L" is cut short or not of its size";
+    case PartCutShort: return PartText(f, messages) + L" is cut short";
     case PartCopiesDiffer:
-        return L"two copies of " + PartText(f) +
-               (f.values.empty() ? std::wstring() : L" and in message " + Number(f.values[0])) +
+        return L"two copies of " + PartText(f, messages) +
+               (f.values.empty() ? std::wstring() : L" and in " + messages.Of(f.values[0])) +
                L" differ, and nothing tells which is right";
-    case PartRepeated: return PartText(f) + L" came again: the first copy is kept";
+    case PartRepeated: return PartText(f, messages) + L" came again: the first copy is kept";
     case PartBeyondTotal:
         return L"part " + Number(f.number) + L" is past the post's " + Number(f.other) + L" parts; left out";
-    case PartsCameFrom: return L"its parts came in: " + CameFromText(f.values);
+    case PartsCameFrom: return L"its parts came in: " + CameFromText(f.values, messages);
     case FileCrcDiffers: return L"its CRC is not the one its post gives";
     case FileSizeDiffers: return L"its end line gives another size than its header";
     case PostWithoutName:
@@ -333,8 +350,8 @@ std::wstring TextOf(const Failure& f) {
     return L"unexpected failure";
 }
 
-report_window::ReportedProblem Worded(const Problem& problem) {
-    return {problem.kind, problem.entry, TextOf(problem.failure)};
+report_window::ReportedProblem Worded(const Problem& problem, const MessageNames& messages) {
+    return {problem.kind, problem.entry, TextOf(problem.failure, messages)};
 }
 
 std::wstring TextOf(const CommandLineProblem& problem) {
@@ -359,6 +376,7 @@ std::wstring ReportHeading(bool inputRefused, const std::wstring& input) {
 }
 
 std::wstring MoreProblemsText(size_t leftOut) { return L"... and " + Number(leftOut) + L" more"; }
+std::wstring MoreAttachmentsText(size_t leftOut) { return L"and " + Number(leftOut) + L" more"; }
 
 std::wstring ExtractedText(size_t extracted, const std::wstring& input) {
     return Number(extracted) + L" file(s) extracted from " + input + L".";

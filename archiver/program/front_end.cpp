@@ -12,6 +12,7 @@
 #include "archiver/password/password_prompt.h"
 #include "archiver/password/password_store.h"
 #include "archiver/program/failure_text.h"
+#include "archiver/program/input_origin.h"
 #include "archiver/program/reporter.h"
 
 namespace tolvane::archiver::program {
@@ -149,6 +150,9 @@ int Run(const std::vector<std::wstring>& args, Reporter& reporter, password::Pas
     password::PasswordChain passwords(switches.input, switches.password, &remembered,
                                       switches.quiet ? nullptr : &prompt);
     options.passwords = &passwords;
+    // A copy Tolvane joined from several message files is read as those files.
+    if (const std::optional<InputOrigin> origin = ToldOrigin(switches.input))
+        for (const GroupFile& file : origin->group) options.parts.push_back(file.part);
     const std::wstring targetFolder = CurrentFolder();
     const Report report = input::ExtractInput(switches.input, targetFolder, options);
     reporter.Unpacked(switches.input, targetFolder, report);

@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "archiver/program/failure_text.h"
-#include "archiver/program/input_label.h"
+#include "archiver/program/input_origin.h"
 #include "archiver/report_window/handover.h"
 #include "archiver/report_window/report_log.h"
-#include "common/input_origin.h"
 #include "common/messages.h"
 #include "common/utf8.h"
 
@@ -50,23 +49,14 @@ void WriteToStandardError(const std::wstring& text) {
     if (!WriteTo(STD_ERROR_HANDLE, text + L"\r\n")) ::OutputDebugStringW((L"tolvane_unpack: " + text).c_str());
 }
 
-std::wstring ProblemText(const std::wstring& input, const Report& report, size_t maxLines) {
-    std::wstring text = ReportHeading(report.inputRefused, input);
+std::wstring ProblemText(const std::wstring& shown, const Report& report, size_t maxLines,
+                         const MessageNames& messages) {
+    std::wstring text = ReportHeading(report.inputRefused, shown);
     for (size_t i = 0; i < report.problems.size() && i < maxLines; ++i)
-        text += L"\r\n" + Worded(report.problems[i]).Line();
+        text += L"\r\n" + Worded(report.problems[i], messages).Line();
     if (report.problems.size() > maxLines)
         text += L"\r\n" + MoreProblemsText(report.problems.size() - maxLines);
     return text;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::wstring full(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return path;
-    full.resize(length);
-    return full;
 }
 
 std::wstring ThisProgram() {
@@ -89,20 +79,6 @@ std::wstring CurrentFolder() {
     return folder;
 }
 
-std::wstring Environment(const wchar_t* name) {
-    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
-    value.resize(length < size ? length : 0);
-    return value;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // The input as reports name it: the file given, full path, or, when Tolvane gave a
 // temporary copy and said so (common/input_origin.h), the file it copied, with the copy.
 struct NamedInput {
@@ -111,11 +87,19 @@ struct NamedInput {
 };
 
 NamedInput NameInput(const std::wstring& input) {
-    const std::wstring given = FullPath(input);
-    const std::wstring copy = Environment(kInputCopyVariable);
-    const std::wstring original = Environment(kInputOriginalVariable);
-    if (copy.empty() || original.empty() || !SamePath(FullPath(copy), given)) return {given, {}};
-    return {original, given};
+    const std::optional<InputOrigin> origin = ToldOrigin(input);
+    if (!origin) return {FullPath(input), {}};
+    return {origin->original, origin->copy};
+}
+
+// The messages failures name, by their files when the input is a copy of several.
+MessageNames MessagesOf(const std::wstring& input, const Report& report) {
+    if (report.partMessages.empty()) return {};
+    const std::optional<InputOrigin> origin = ToldOrigin(input);
+    if (!origin || origin->group.empty()) return {};
+    std::vector<std::wstring> files;
+    for (const GroupFile& file : origin->group) files.push_back(file.path);
+    return MessageNames(report.partMessages, std::move(files));
 }
 
 std::wstring ShownInput(const std::wstring& input) {
@@ -130,19 +114,20 @@ report_window::InputReport RecordOf(const std::wstring& input, const std::wstrin
     record.input = std::move(named.path);
     record.copy = std::move(named.copy);
     record.targetFolder = targetFolder;
-    // The file read: the copy, when there is one (the message may have gone meanwhile).
-    InputLabel label = ReadInputLabel(FullPath(input));
-    record.subject = std::move(label.subject);
-    record.attachments = std::move(label.attachments);
+    record.subject = report.label.subject;
+    record.attachments = report.label.attachments;
+    if (report.label.more > 0) record.attachments.push_back(MoreAttachmentsText(report.label.more));
     record.refused = report.inputRefused;
-    for (const Problem& problem : report.problems) record.problems.push_back(Worded(problem));
+    const MessageNames messages = MessagesOf(input, report);
+    for (const Problem& problem : report.problems) record.problems.push_back(Worded(problem, messages));
     return record;
 }
 
 class StandardErrorReporter : public Reporter {
 public:
     void Unpacked(const std::wstring& input, const std::wstring&, const Report& report) override {
-        if (!report.Clean()) WriteToStandardError(ProblemText(ShownInput(input), report, report.problems.size()));
+        if (!report.Clean()) WriteToStandardError(
+                ProblemText(ShownInput(input), report, report.problems.size(), MessagesOf(input, report)));
     }
     void Failed(const std::wstring&, const std::wstring& text) override { WriteToStandardError(text); }
     void Help(const std::wstring& text) override { WriteTo(STD_OUTPUT_HANDLE, text + L"\r\n"); }
@@ -157,7 +142,7 @@ public:
             return;
         }
         report_window::AppendToReportLog(report_window::ReportText(RecordOf(input, targetFolder, report)));
-        ShowErrorMessage(ProblemText(ShownInput(input), report, kMaxLinesInBox));
+        ShowErrorMessage(ProblemText(ShownInput(input), report, kMaxLinesInBox, MessagesOf(input, report)));
     }
     void Failed(const std::wstring&, const std::wstring& text) override { ShowErrorMessage(text); }
     void Help(const std::wstring& text) override { ShowPlainMessage(text); }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "archiver/output/entry_name.h"
-#include "archiver/program/input_label.h"
 #include "archiver/tests/sandbox.h"
 #include "extraction/uu_detector.h"
 
@@ -104,7 +103,7 @@ TEST(BeginLineTest, DetectorDecoderAndReportAgreeOnEveryLine) {
                 EXPECT_EQ(sandbox.Inside(), (testing::Tree{{WithoutFolder(name), "abc"}})) << "the decoder";
             }
 
-            const program::InputLabel label = program::ReadInputLabel(sandbox.input());
+            const InputLabel& label = report.label;
             EXPECT_EQ(label.subject, L"one file");
             EXPECT_EQ(label.attachments, name.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{name})
                 << "the report's attachments";

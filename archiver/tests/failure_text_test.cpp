@@ -221,10 +221,30 @@ TEST(FailureText, MessagesAndFilesPutTogether) {
     });
 }
 
+// An input joined from several message files names the messages parts came in by their
+// files; a message past them (put together from message/partial parts) keeps its number,
+// and names that do not match the files read leave the numbers.
+TEST(FailureText, MessagesNamedByTheirFiles) {
+    const program::MessageNames names({1, 2, 4, 5}, {L"C:\\news\\a.nws", L"D:/b.nws", L"c.nws"});
+    const auto text = [&](const Failure& failure) { return program::TextOf(failure, names); };
+    EXPECT_EQ(text({.kind = FailureKind::PartFailedCrc, .number = 3, .other = 1}), L"part 3 (in a.nws) fails its CRC");
+    EXPECT_EQ(text({.kind = FailureKind::PartCutShort, .number = 3, .other = 3}),
+              L"part 3 (in message 2 of b.nws) is cut short");
+    EXPECT_EQ(text({.kind = FailureKind::PartCopiesDiffer, .number = 2, .other = 4, .values = {2}}),
+              L"two copies of part 2 (in c.nws) and in message 1 of b.nws differ, and nothing tells which is right");
+    EXPECT_EQ(text({.kind = FailureKind::PartsCameFrom, .values = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5}}),
+              L"its parts came in: part 1 in a.nws, part 2 in message 1 of b.nws, part 3 in message 2 of b.nws, "
+              L"part 4 in c.nws, part 5 in message 5");
+    const program::MessageNames mismatched({1, 2}, {L"a.nws", L"b.nws"});
+    EXPECT_EQ(program::TextOf({.kind = FailureKind::PartsCameFrom, .values = {1, 1, 2, 2}}, mismatched),
+              L"its parts came in: parts 1 to 2 in messages 1 to 2");
+}
+
 TEST(FailureText, TheReportsOwnSentences) {
     EXPECT_EQ(program::ReportHeading(false, L"C:\\in\\a.zip"), L"Problems unpacking C:\\in\\a.zip:");
     EXPECT_EQ(program::ReportHeading(true, L"C:\\in\\a.zip"), L"Could not unpack C:\\in\\a.zip:");
     EXPECT_EQ(program::MoreProblemsText(7), L"... and 7 more");
+    EXPECT_EQ(program::MoreAttachmentsText(5), L"and 5 more");
     EXPECT_EQ(program::ExtractedText(3, L"C:\\in\\a.zip"), L"3 file(s) extracted from C:\\in\\a.zip.");
     EXPECT_EQ(program::ProgramFailedText({.kind = FailureKind::NoMemory}), L"tolvane_unpack failed: not enough memory");
 }

@@ -13,10 +13,12 @@
 #include <optional>
 
 #include "archiver/output/entry_name.h"
+#include "archiver/program/input_origin.h"
 #include "archiver/program/reporter.h"
 #include "archiver/report_window/report_log.h"
 #include "archiver/tests/password_doubles.h"
 #include "archiver/tests/sandbox.h"
+#include "archiver/tests/message/message_support.h"
 #include "archiver/tests/zip_builder.h"
 #include "common/input_origin.h"
 #include "tests/support/scoped_env.h"
@@ -443,6 +445,98 @@ TEST(FrontEndTest, ATemporaryCopyIsReportedAsTheFileItWasMadeFrom) {
             EXPECT_EQ(boxes.messages()[0].text.rfind(program::ReportHeading(false, shown), 0), 0u)
                 << Utf8(boxes.messages()[0].text);
         }
+    }
+}
+
+// The list beside a copy of several message files: read only when every line is one and the
+// files lie in order, one after another without overlapping, within the copy.
+TEST(InputGroupTest, TheListIsReadOnlyWhenItFitsTheCopy) {
+    struct Case {
+        const char* label;
+        std::string list;
+        std::vector<InputPart> parts;  // none: not read
+    };
+    const Case cases[] = {
+        {"CR LF lines", "0\t10\tC:\\a.nws\r\n10\t20\tC:\\b.nws\r\n", {{0, 10}, {10, 20}}},
+        {"LF lines, no line end at the end", "0\t10\tC:\\a.nws\n15\t15\tC:\\b.nws", {{0, 10}, {15, 15}}},
+        {"out of order", "10\t20\tC:\\b.nws\r\n0\t10\tC:\\a.nws\r\n", {}},
+        {"overlapping", "0\t11\tC:\\a.nws\r\n10\t20\tC:\\b.nws\r\n", {}},
+        {"past the copy's end", "0\t10\tC:\\a.nws\r\n10\t21\tC:\\b.nws\r\n", {}},
+        {"a length past any size", "0\t18446744073709551615\tC:\\a.nws\r\n", {}},
+        {"not a number", "0\t1O\tC:\\a.nws\r\n", {}},
+        {"a tab missing", "0 10\tC:\\a.nws\r\n", {}},
+        {"no path", "0\t10\t\r\n", {}},
+        {"an empty line", "0\t10\tC:\\a.nws\r\n\r\n", {}},
+        {"empty", "", {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        const std::optional<std::vector<program::GroupFile>> group = program::ParseGroupList(row.list, 30);
+        ASSERT_EQ(group.has_value(), !row.parts.empty());
+        if (!group) continue;
+        ASSERT_EQ(group->size(), row.parts.size());
+        for (size_t i = 0; i < row.parts.size(); ++i) {
+            EXPECT_EQ((*group)[i].part.offset, row.parts[i].offset);
+            EXPECT_EQ((*group)[i].part.length, row.parts[i].length);
+        }
+        EXPECT_EQ((*group)[0].path, L"C:\\a.nws");
+    }
+    const std::optional<std::vector<program::GroupFile>> utf8 =
+        program::ParseGroupList("0\t1\tC:\\news\\\xC3\xBC\xE2\x98\x83.nws\r\n", 1);
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ((*utf8)[0].path, L"C:\\news\\\u00fc\u2603.nws");
+}
+
+// Tolvane's copy of a post's message files one after another (the last line of each without
+// its line end) and the list of them beside it: each file is read as a message of its own,
+// and the report names the files the parts came in. Without the list, or with one that
+// does not fit, the copy is read as one file and the report counts messages.
+TEST(FrontEndTest, AJoinedCopyIsReadAsItsFilesAndTheReportNamesThem) {
+    namespace message = message::testing;
+    const message::Bytes data = message::Pseudorandom(30'000, 3);
+    std::vector<std::string> messages = message::YencPost(data, "pic.jpg", 10'000);
+    messages.erase(messages.begin() + 1);  // part 2 did not come
+    std::string copy;
+    std::string list;
+    const wchar_t* const files[] = {L"C:\\news\\a.nws", L"C:\\news\\c.nws"};
+    for (size_t i = 0; i < messages.size(); ++i) {
+        messages[i].pop_back();
+        list += std::to_string(copy.size()) + "\t" + std::to_string(messages[i].size()) + "\t" + Utf8(files[i]) + "\r\n";
+        copy += messages[i];
+    }
+    struct Case {
+        const char* label;
+        std::optional<std::string> list;
+        std::wstring cameFrom;
+    };
+    const Case cases[] = {
+        {"the list", list, L"its parts came in: part 1 in a.nws, part 3 in c.nws"},
+        {"no list", std::nullopt, L"its parts came in: part 1 in message 1, part 3 in message 1"},
+        {"a list that does not fit", "0\t99999999\tC:\\news\\a.nws\r\n",
+         L"its parts came in: part 1 in message 1, part 3 in message 1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        Sandbox sandbox;
+        tolvane::testing::WriteBytes(sandbox.input(), copy);
+        const std::wstring listPath = sandbox.root() + L"\\input.bin.list";
+        if (row.list) tolvane::testing::WriteBytes(listPath, *row.list);
+        const ScopedEnv copyVariable(kInputCopyVariable, sandbox.input());
+        const ScopedEnv originalVariable(kInputOriginalVariable, files[0]);
+        const ScopedEnv groupVariable(kInputGroupVariable, row.list ? listPath : L"");
+        WindowRecorder window;
+        Passwords passwords;
+        InFolder inside(sandbox.out());
+        EXPECT_EQ(passwords.Run({L"-min", L"-e", L"-o", sandbox.input()}), program::kExitSomeFailed);
+        std::string expected = std::string(data.begin(), data.end());
+        std::fill(expected.begin() + 10'000, expected.begin() + 20'000, '\0');
+        EXPECT_EQ(sandbox.Inside(), (testing::Tree{{L"pic(missing-parts).jpg", expected}}));
+        ASSERT_EQ(window.reports().size(), 1u);
+        const report_window::InputReport& report = window.reports()[0];
+        EXPECT_EQ(report.input, files[0]);
+        bool named = false;
+        for (const report_window::ReportedProblem& problem : report.problems) named |= problem.text == row.cameFrom;
+        EXPECT_TRUE(named) << Utf8(report_window::ReportText(report));
     }
 }
 

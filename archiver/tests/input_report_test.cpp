@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
-#include "archiver/program/input_label.h"
+#include "archiver/input/extract_input.h"
 #include "archiver/report_window/report_parts.h"
 #include "archiver/report_window/window_actions.h"
 #include "tests/support/test_support.h"
@@ -211,9 +212,12 @@ struct LabelCase {
     std::string content;
     std::wstring subject;
     std::vector<std::wstring> attachments;
+    size_t more = 0;
 };
 
-TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
+// The label comes from the message reader as it reads the message: the first Subject,
+// decoded, and each attachment's name as the message gives it, once.
+TEST(InputLabelTest, SubjectAndAttachmentNamesAreReadFromTheMessage) {
     std::string many = "Subject: lots\n\n";
     for (int i = 0; i < 25; ++i) {
         // Appended piece by piece: GCC 12 warns of an overlap in "literal" + std::string.
@@ -223,7 +227,11 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
     }
     std::vector<std::wstring> manyNames;
     for (int i = 0; i < 20; ++i) manyNames.push_back(L"f" + std::to_wstring(i) + L".bin");
-    manyNames.push_back(L"and 5 more");
+    std::string yencParts = "Subject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?= \"v.bin\" yEnc (1/2)\n\n";
+    for (int part = 1; part <= 2; ++part) {
+        yencParts += "=ybegin part=" + std::to_string(part) + " total=2 line=128 size=2 name=v.bin\n=ypart begin=";
+        yencParts += std::to_string(part) + " end=" + std::to_string(part) + "\nk\n=yend size=1\n";
+    }
     const LabelCase cases[] = {
         {"a news message, CR LF",
          "From: a@b\r\nSubject: Holiday photos [1/2]\r\n\r\nbegin 644 beach.jpg\r\nM\r\n`\r\nend\r\n",
@@ -241,15 +249,24 @@ TEST(InputLabelTest, SubjectAndBeginLinesAreReadFromTheMessage) {
         {"lines that end in CR alone", "Subject: old Mac\rbegin 644 mac.txt\r`\rend\r", L"old Mac", {L"mac.txt"}},
         {"UTF-8 names", "Subject: Gr\xC3\xBC\xC3\x9F\x65\nbegin 644 \xE2\x98\x83.txt\n", L"Grüße", {L"☃.txt"}},
         {"a zip archive is not read", std::string("PK\x03\x04", 4) + "Subject: x\nbegin 644 y\n", L"", {}},
-        {"many attachments", many, L"lots", manyNames},
+        {"many attachments", many, L"lots", manyNames, 5},
+        {"an encoded subject, a yEnc file of two parts listed once", yencParts, L"Grüße \"v.bin\" yEnc (1/2)", {L"v.bin"}},
+        {"MIME names as mail programs send them",
+         "Subject: files\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+         "Content-Type: application/pdf\nContent-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf\n\n"
+         "x\n--b\nContent-Type: image/png\n\npng\n--b--\n",
+         L"files",
+         {L"résumé.pdf", L"part-1.png"}},
     };
     for (const LabelCase& row : cases) {
         SCOPED_TRACE(row.label);
         TempDir dir;
         WriteBytes(dir / L"input.uue", row.content);
-        const program::InputLabel label = program::ReadInputLabel(dir / L"input.uue");
+        std::filesystem::create_directory(dir / L"out");
+        const InputLabel label = input::ExtractInput(dir / L"input.uue", dir / L"out", {}).label;
         EXPECT_EQ(label.subject, row.subject) << Utf8(label.subject);
         EXPECT_EQ(label.attachments, row.attachments);
+        EXPECT_EQ(label.more, row.more);
     }
 }
 
