@@ -121,7 +121,8 @@ enum class FailureKind {
     FileSizeDiffers,           // an end line gives another size than the header
     PostWithoutName,           // a post's parts came, but not the part that names it
     PartialTooDeep,            // message/partial messages inside joined ones past the limit
-    TooManyFilesAtOnce,        // number: the limit of files put together at once
+    TooManyFilesAtOnce,
+    DeclaredPastFreeSpace,     // number: the bytes the files being placed declare, with it; other: the bytes free        // number: the limit of files put together at once
     YencHeaderUnreadable,      // name: the start of the line
     YencPartLineMissing,       // number: the part: no =ypart line after its =ybegin
     BinHexDamaged,             // its data ended before its forks, or its header's CRC failed

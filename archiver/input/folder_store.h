@@ -16,6 +16,7 @@ public:
     FolderStore(const output::TargetFolder& target, bool overwrite) : target_(target), overwrite_(overwrite) {}
 
     std::unique_ptr<message::StoredFile> Create() override;
+    uint64_t FreeBytes() const override { return target_.FreeBytes(); }
 
 private:
     const output::TargetFolder& target_;

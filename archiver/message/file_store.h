@@ -24,6 +24,9 @@ public:
     virtual ~FileStore() = default;
     // A new empty file. Throws UnpackError.
     virtual std::unique_ptr<StoredFile> Create() = 0;
+    // The bytes there is room for: what a file that declares its size may ask for. Throws
+    // UnpackError when it cannot be learnt.
+    virtual uint64_t FreeBytes() const = 0;
 };
 
 }  // namespace tolvane::archiver::message

@@ -59,8 +59,13 @@ PlacedPost* Posts::Placed(const std::wstring& name, uint64_t size) {
     PlacedPost& post = placed_[key];
     post.name = name;
     const std::optional<Failure> failure = FailureOf([&] {
+        // Declared sizes are not trusted: a few lines could declare 64 GiB.
+        const uint64_t free = store_.FreeBytes();
+        if (size > free || declared_ > free - size)
+            throw UnpackError({.kind = FailureKind::DeclaredPastFreeSpace, .number = declared_ + size, .other = free});
         post.file = store_.Create();
         post.placed = std::make_unique<assembly::PlacedFile>(*post.file, size);
+        declared_ += size;
     });
     if (failure) {
         report_.Failed(name, *failure);

@@ -50,7 +50,8 @@ public:
     Posts(FileStore& store, Report& report) : store_(store), report_(report) {}
 
     // The yEnc file of that name and size, begun the first time; nothing when no more files
-    // can be put together at once (reported) or the file could not be made (reported).
+    // can be put together at once, the files being placed would declare more bytes than
+    // the store has room for, or the file could not be made (each reported).
     PlacedPost* Placed(const std::wstring& name, uint64_t size);
     // The numbered post of that key, begun the first time.
     NumberedPost* Numbered(const std::wstring& key);
@@ -74,6 +75,7 @@ private:
     std::map<std::pair<std::wstring, uint64_t>, PlacedPost> placed_;
     std::map<std::wstring, NumberedPost> numbered_;
     std::map<std::string, NumberedPost> partials_;
+    uint64_t declared_ = 0;  // the sizes the files being placed declare, together
 };
 
 }  // namespace tolvane::archiver::message

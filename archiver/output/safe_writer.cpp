@@ -56,6 +56,13 @@ void SafeFileWriter::Write(const void* data, size_t count) {
 }
 
 void SafeFileWriter::WriteAt(uint64_t offset, const void* data, size_t count) {
+    if (offset > end_ && !sparseTried_) {
+        sparseTried_ = true;
+        // A volume without sparse files (FAT) fills the gap with zeros, as before.
+        DWORD returned = 0;
+        ::DeviceIoControl(file_.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    }
+    end_ = std::max(end_, offset + count);
     const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
         // A synchronous handle with an OVERLAPPED offset writes there and waits.

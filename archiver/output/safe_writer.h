@@ -26,7 +26,10 @@ public:
     ~SafeFileWriter();
 
     void Write(const void* data, size_t count) override;
-    // At an offset, growing the file as needed; a range never written reads as zeros.
+    // At an offset, growing the file as needed; a range never written reads as zeros. The
+    // first write past the end makes the file sparse where the volume can: NTFS would
+    // otherwise write zeros over the whole gap at once (a post's last part read first), and
+    // a range no part fills would take room on the disk.
     void WriteAt(uint64_t offset, const void* data, size_t count);
     // count bytes at offset, zeros past the file's end.
     void ReadAt(uint64_t offset, void* data, size_t count) const;
@@ -45,6 +48,8 @@ private:
     std::wstring finalPath_;
     std::wstring tempPath_;
     FileHandle file_;
+    uint64_t end_ = 0;  // of what WriteAt wrote
+    bool sparseTried_ = false;
     bool committed_ = false;
 };
 

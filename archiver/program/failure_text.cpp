@@ -312,6 +312,9 @@ std::wstring TextOf(const Failure& f, const MessageNames& messages) {
     case PostWithoutName:
         return L"its parts came, but not the first, which names the file; not extracted";
     case PartialTooDeep: return L"message/partial messages nested too deep; not read";
+    case DeclaredPastFreeSpace:
+        return L"with the files being put together beside it, it declares " + Bytes(f.number) +
+               L", more than the target folder's drive has free (" + Bytes(f.other) + L"); not extracted";
     case TooManyFilesAtOnce:
         return L"more than " + Number(f.number) + L" files are being put together at once; not extracted";
     case YencHeaderUnreadable:

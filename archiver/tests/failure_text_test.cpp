@@ -197,6 +197,10 @@ TEST(FailureText, MessagesAndFilesPutTogether) {
                  L"part 9 in message 1, part 11 in message 1, part 13 in message 1, part 15 in message 1, part 17 in "
                  L"message 1, part 19 in message 1, part 21 in message 1, part 23 in message 1 and 2 more",
          .values = manyRuns},
+        {.kind = FailureKind::DeclaredPastFreeSpace,
+         .text = L"with the files being put together beside it, it declares 68719476736 bytes, more than the target "
+                 L"folder's drive has free (1000 bytes); not extracted",
+         .number = uint64_t{64} << 30, .other = 1000},
         {.kind = FailureKind::TooManyFilesAtOnce,
          .text = L"more than 4096 files are being put together at once; not extracted", .number = 4096},
         {.kind = FailureKind::YencHeaderUnreadable,

@@ -169,6 +169,26 @@ TEST(YencMessages, ADamagedPartIsSettledByItsCrc) {
     }
 }
 
+// A size is what a header says: files being placed may declare no more than the store has
+// room for, together. Nothing is written for a file refused so.
+TEST(YencMessages, DeclaredSizesPastTheRoomLeftAreRefused) {
+    const Bytes data = Pseudorandom(1'000, 21);
+    const auto claiming = [&](const std::string& name, uint64_t size) {
+        return NewsMessage(name + " yEnc", "=ybegin part=1 line=128 size=" + std::to_string(size) + " name=" + name +
+                                               "\n=ypart begin=1 end=1000\n" +
+                                               encodings::testing::YencBody(data, {}) + "=yend size=1000 part=1\n");
+    };
+    const uint64_t most = MemoryStore::kRoom;
+    const std::unique_ptr<Read> read =
+        ReadText(Mbox({claiming("huge.bin", uint64_t{64} << 30), claiming("a.bin", most / 2 + 1), claiming("b.bin", most / 2)}));
+    std::vector<std::wstring> refused;
+    for (const Problem& problem : read->report.problems)
+        if (problem.failure.kind == FailureKind::DeclaredPastFreeSpace) refused.push_back(problem.entry);
+    EXPECT_EQ(refused, (std::vector<std::wstring>{L"huge.bin", L"b.bin"}));
+    ASSERT_EQ(read->store.kept().size(), 1u);
+    EXPECT_EQ(read->store.kept().begin()->first, L"a(missing-parts).bin");
+}
+
 // Two posts' parts interleaved in one file come out as two files.
 TEST(YencMessages, TwoPostsInterleaved) {
     const Bytes first = Pseudorandom(25'000, 6), second = Pseudorandom(33'000, 7);

@@ -19,10 +19,14 @@ namespace tolvane::archiver::message::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// Files kept by name; dropped ones leave nothing.
+// Files kept by name; dropped ones leave nothing. Room for some tens of megabytes: a
+// declared size past it is refused, as a full disk's would be.
 class MemoryStore final : public FileStore {
 public:
+    static constexpr uint64_t kRoom = 64 << 20;
+
     std::unique_ptr<StoredFile> Create() override;
+    uint64_t FreeBytes() const override { return kRoom; }
     const std::map<std::wstring, std::string>& kept() const { return kept_; }
     size_t made() const { return made_; }
 
