@@ -122,6 +122,7 @@ enum class FailureKind {
     PostWithoutName,           // a post's parts came, but not the part that names it
     PartialTooDeep,            // message/partial messages inside joined ones past the limit
     TooManyFilesAtOnce,
+    TooManyPartsAtOnce,        // number: the most there may be
     DeclaredPastFreeSpace,     // number: the bytes the files being placed declare, with it; other: the bytes free        // number: the limit of files put together at once
     YencHeaderUnreadable,      // name: the start of the line
     YencPartLineMissing,       // number: the part: no =ypart line after its =ybegin

@@ -48,8 +48,14 @@ std::vector<ProblemView> Problems(const Report& report) {
 // Read whole and read in short pieces, in rooms of other sizes, the input gives the same;
 // every name kept is one the name rule takes, without folders. The rooms are far smaller
 // than the program's: their ends fall in more places, and a run costs no large allocations.
-std::unique_ptr<Read> ReadBothWays(const std::string& text, const std::vector<InputPart>& parts, uint32_t seed) {
-    const message::ReadRoom wholeRoom{4096 + seed % 8192}, piecesRoom{4096 + (seed >> 13) % 8192};
+// With few: the most files and parts put together at once, a handful, the same for both.
+std::unique_ptr<Read> ReadBothWays(const std::string& text, const std::vector<InputPart>& parts, uint32_t seed,
+                                   bool few) {
+    message::ReadRoom wholeRoom{.buffer = 4096 + seed % 8192}, piecesRoom{.buffer = 4096 + (seed >> 13) % 8192};
+    if (few) {
+        wholeRoom.files = piecesRoom.files = 1 + (seed >> 26) % 4;
+        wholeRoom.parts = piecesRoom.parts = 1 + (seed >> 28) % 16;
+    }
     std::unique_ptr<Read> whole = message::testing::ReadText(text, parts, 0, wholeRoom);
     const std::unique_ptr<Read> pieces = message::testing::ReadText(text, parts, seed | 1, piecesRoom);
     Check(whole->store.kept() == pieces->store.kept(), "read in short pieces, the input gives other files");
@@ -160,7 +166,7 @@ void ReadPost(std::span<const uint8_t> input, uint32_t seed) {
         text[offset % text.size()] = static_cast<char>(changes[4 * i + 3]);
     }
 
-    const std::unique_ptr<Read> read = ReadBothWays(text, parts, seed);
+    const std::unique_ptr<Read> read = ReadBothWays(text, parts, seed, false);
     const std::map<std::wstring, std::string>& kept = read->store.kept();
     const std::string original(data.begin(), data.end());
     if (changeCount == 0) {
@@ -185,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (bytes[0] & 1)
         ReadPost(std::span(bytes + 1, size - 1), seed);
     else
-        ReadBothWays(std::string(reinterpret_cast<const char*>(bytes) + 1, size - 1), {}, seed);
+        ReadBothWays(std::string(reinterpret_cast<const char*>(bytes) + 1, size - 1), {}, seed, bytes[0] & 2);
     return 0;
 }

@@ -23,11 +23,16 @@ namespace tolvane::archiver::message {
 // text.
 inline constexpr unsigned kDeepestParts = 32;
 
-// The room the reader reads in: its line reader's buffer, and the runs of bytes it hands a
-// decoder at a time (a quarter of it at most). A smaller one than the program's puts their
-// ends in more places, and costs a run no large allocations: the fuzz target's choice.
+// The room the reader reads in: its line reader's buffer and the runs of bytes it hands a
+// decoder at a time (a quarter of it at most); the most files it puts together from parts at
+// once (each holds a file open until the input's end) and the most parts of all of them
+// (each costs a record until then: a million are some 120 MB, a post of 700 KB parts that
+// large 700 GB). Past them a file or a part is refused and reported. Smaller rooms than the
+// program's put their ends in more places: the tests' and the fuzz target's choice.
 struct ReadRoom {
     size_t buffer = LineReader::kReadSize;
+    size_t files = 4096;
+    size_t parts = size_t{1} << 20;
 
     size_t Run(size_t most) const { return std::min(most, buffer / 4); }
 };

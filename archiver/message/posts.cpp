@@ -47,8 +47,18 @@ private:
 }  // namespace
 
 bool Posts::Room(const std::wstring& name) {
-    if (placed_.size() + numbered_.size() + partials_.size() < kMostFilesInProgress) return true;
-    report_.Skipped(name, {.kind = FailureKind::TooManyFilesAtOnce, .number = kMostFilesInProgress});
+    if (placed_.size() + numbered_.size() + partials_.size() < room_.files) return true;
+    report_.Skipped(name, {.kind = FailureKind::TooManyFilesAtOnce, .number = room_.files});
+    return false;
+}
+
+bool Posts::TakePart(const std::wstring& name) {
+    if (parts_ < room_.parts) {
+        ++parts_;
+        return true;
+    }
+    if (!partsRefused_) report_.Skipped(name, {.kind = FailureKind::TooManyPartsAtOnce, .number = room_.parts});
+    partsRefused_ = true;
     return false;
 }
 

@@ -19,12 +19,10 @@
 #include "archiver/base/byte_range_reader.h"
 #include "archiver/base/report.h"
 #include "archiver/message/file_store.h"
+#include "archiver/message/message_reader.h"
 
 namespace tolvane::archiver::message {
 
-// The most files put together at once; past it a new one is refused (each holds a file
-// open until the input's end).
-inline constexpr size_t kMostFilesInProgress = 4096;
 // How deep message/partial messages may hold others of their own.
 inline constexpr unsigned kMostJoinRounds = 4;
 
@@ -47,7 +45,8 @@ struct NumberedPost {
 
 class Posts {
 public:
-    Posts(FileStore& store, Report& report) : store_(store), report_(report) {}
+    // room: how many files and parts may be put together at once.
+    Posts(FileStore& store, Report& report, const ReadRoom& room) : store_(store), report_(report), room_(room) {}
 
     // The yEnc file of that name and size, begun the first time; nothing when no more files
     // can be put together at once, the files being placed would declare more bytes than
@@ -57,6 +56,8 @@ public:
     NumberedPost* Numbered(const std::wstring& key);
     // The message/partial of that id, begun the first time.
     NumberedPost* Partial(const std::string& id);
+    // Whether one more part may be put together; the first refusal is reported, against name.
+    bool TakePart(const std::wstring& name);
 
     // Keeps every file put together, named by how it came out, and reports it. A
     // message/partial's parts joined make a message, handed to readMessage.
@@ -72,10 +73,13 @@ private:
 
     FileStore& store_;
     Report& report_;
+    ReadRoom room_;
     std::map<std::pair<std::wstring, uint64_t>, PlacedPost> placed_;
     std::map<std::wstring, NumberedPost> numbered_;
     std::map<std::string, NumberedPost> partials_;
     uint64_t declared_ = 0;  // the sizes the files being placed declare, together
+    size_t parts_ = 0;       // of all of them
+    bool partsRefused_ = false;
 };
 
 }  // namespace tolvane::archiver::message

@@ -222,7 +222,8 @@ void Reader::ReadMultipart(BodyCursor& cursor, const std::string& boundary, cons
 
 // A message/partial's body is its share of the message it is part of, line ends and all.
 void Reader::ReadPartial(PartLines& lines, const mime::Partial& partial, const MessageInfo& info) {
-    NumberedPost* post = posts_.Partial(partial.id);
+    const std::wstring label = L"message/partial " + std::wstring(partial.id.begin(), partial.id.end());
+    NumberedPost* post = posts_.TakePart(label) ? posts_.Partial(partial.id) : nullptr;
     Line line;
     if (!post) {
         while (lines.Next(line)) {

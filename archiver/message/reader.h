@@ -43,7 +43,7 @@ std::wstring ExcerptOf(std::string_view line);
 class Reader {
 public:
     Reader(FileStore& store, Report& report, ReadRoom room)
-        : store_(store), report_(report), room_(room), posts_(store, report) {}
+        : store_(store), report_(report), room_(room), posts_(store, report, room) {}
 
     unsigned Read(const ByteRangeReader& input, std::span<const InputPart> parts);
 

@@ -202,7 +202,7 @@ void Reader::ReadSingleBlock(PartLines& lines, const std::wstring& givenName, st
 // last part) or to the end of its message.
 void Reader::ReadSplitPostPart(PartLines& lines, const MessageInfo& info, const std::wstring* name,
                                std::string_view firstLine, bool afterBegin) {
-    NumberedPost* post = posts_.Numbered(info.postKey);
+    NumberedPost* post = posts_.TakePart(info.postKey) ? posts_.Numbered(info.postKey) : nullptr;
     if (!post) return;
     if (name && post->name.empty()) {
         if (const std::optional<std::wstring> kept = NameFor(*name)) post->name = *kept;

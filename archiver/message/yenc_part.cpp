@@ -48,7 +48,7 @@ void Reader::ReadYencPart(PartLines& lines, std::string_view beginLine, const Me
     } else {
         range = assembly::ByteRange{0, begin->size};
     }
-    PlacedPost* post = name && range ? posts_.Placed(*name, begin->size) : nullptr;
+    PlacedPost* post = name && range && posts_.TakePart(*name) ? posts_.Placed(*name, begin->size) : nullptr;
     if (post) {
         post->placed->BeginPart(*range, info.number);
         post->partNumbers.push_back(begin->part.value_or(multipart ? 0 : 1));

@@ -315,6 +315,8 @@ std::wstring TextOf(const Failure& f, const MessageNames& messages) {
     case DeclaredPastFreeSpace:
         return L"with the files being put together beside it, it declares " + Bytes(f.number) +
                L", more than the target folder's drive has free (" + Bytes(f.other) + L"); not extracted";
+    case TooManyPartsAtOnce:
+        return L"more than " + Number(f.number) + L" parts are being put together at once; the rest are left out";
     case TooManyFilesAtOnce:
         return L"more than " + Number(f.number) + L" files are being put together at once; not extracted";
     case YencHeaderUnreadable:

@@ -201,6 +201,8 @@ TEST(FailureText, MessagesAndFilesPutTogether) {
          .text = L"with the files being put together beside it, it declares 68719476736 bytes, more than the target "
                  L"folder's drive has free (1000 bytes); not extracted",
          .number = uint64_t{64} << 30, .other = 1000},
+        {.kind = FailureKind::TooManyPartsAtOnce,
+         .text = L"more than 1048576 parts are being put together at once; the rest are left out", .number = 1 << 20},
         {.kind = FailureKind::TooManyFilesAtOnce,
          .text = L"more than 4096 files are being put together at once; not extracted", .number = 4096},
         {.kind = FailureKind::YencHeaderUnreadable,

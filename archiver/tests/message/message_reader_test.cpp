@@ -189,6 +189,32 @@ TEST(YencMessages, DeclaredSizesPastTheRoomLeftAreRefused) {
     EXPECT_EQ(read->store.kept().begin()->first, L"a(missing-parts).bin");
 }
 
+// Past the most files and parts put together at once, the rest are refused and reported
+// (once for the parts); what came before them is kept as it came out.
+TEST(YencMessages, TheMostFilesAndPartsAtOnce) {
+    const Bytes data = Pseudorandom(8'000, 22);
+    std::vector<std::string> messages;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        const std::vector<std::string> post = YencPost(data, name, 4'000);
+        messages.insert(messages.end(), post.begin(), post.end());
+    }
+    {
+        SCOPED_TRACE("files");
+        const std::unique_ptr<Read> read = ReadText(Mbox(messages), {}, 0, {.files = 2});
+        EXPECT_TRUE(Kept(*read, (Files{{L"a.bin", AsText(data)}, {L"b.bin", AsText(data)}})));
+        EXPECT_EQ(Kinds(read->report), (std::vector<FailureKind>{FailureKind::TooManyFilesAtOnce,
+                                                                 FailureKind::TooManyFilesAtOnce}));
+    }
+    {
+        SCOPED_TRACE("parts");
+        const std::unique_ptr<Read> read = ReadText(Mbox(messages), {}, 0, {.parts = 3});
+        EXPECT_TRUE(Kept(*read, (Files{{L"a.bin", AsText(data)}, {L"b(missing-parts).bin", WithZeros(data, 4'000, 8'000)}})));
+        EXPECT_TRUE(Has(read->report, FailureKind::TooManyPartsAtOnce));
+        const std::vector<FailureKind> kinds = Kinds(read->report);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), FailureKind::TooManyPartsAtOnce), 1);
+    }
+}
+
 // Two posts' parts interleaved in one file come out as two files.
 TEST(YencMessages, TwoPostsInterleaved) {
     const Bytes first = Pseudorandom(25'000, 6), second = Pseudorandom(33'000, 7);
