@@ -263,7 +263,7 @@ def yenc_cases():
     data = awkward(30000, 1)
     single = [
         # (case, style, words)
-        ('yenc-plain', Yenc(), ''),
+        ('yenc-plain', Yenc(), 'one part, LF lines, as most posting tools write it'),
         ('yenc-crlf', Yenc(eol=b'\r\n'), 'CR LF lines'),
         ('yenc-escape-everything', Yenc(escape_all=True), 'every byte escaped'),
         ('yenc-line-254', Yenc(line=253), 'lines of up to 254 characters'),
@@ -280,6 +280,14 @@ def yenc_cases():
     body = Yenc().part(data, 'pic.bin', 1, 0, 0, len(data))
     yield Case('yenc-no-blank-after-header', news('pic.bin yEnc', body, separator=False), {'pic.bin': data},
                oracles=('uudeview', 'sabyenc'), note='no blank line between header and body')
+
+    body = Yenc().part(data, 'my holiday photo.jpg', 1, 0, 0, len(data))
+    yield Case('yenc-blanks-in-name', news('my holiday photo.jpg yEnc', body), {'my holiday photo.jpg': data},
+               oracles=('uudeview', 'sabyenc'), note='blanks inside the name')
+    body = Yenc().part(data, 'pic.bin', 1, 0, 0, len(data)).replace(
+        b'=ybegin line=128 size=30000 name=pic.bin', b'=ybegin size=30000 line=128 name=pic.bin')
+    yield Case('yenc-keyword-order', news('pic.bin yEnc', body), {'pic.bin': data}, oracles=('uudeview', 'sabyenc'),
+               note='size= before line=')
 
     big = awkward(100000, 2)
     multi = [
@@ -372,6 +380,10 @@ def uu_cases():
     two = random.Random(4).randbytes(3000)
     yield Case('uu-two-blocks', news('files', uu_block(data, 'a.bin') + b'\ntext\n' + uu_block(two, 'b.bin')),
                {'a.bin': data, 'b.bin': two}, note='two blocks in one message')
+    spaced = uu_block(data, 'my notes.txt').replace(b'\n`\nend', b'\n \nend')
+    stripped = b''.join(l.rstrip(b' ') + b'\n' for l in spaced.split(b'\n')[:-1])
+    yield Case('uu-blanks-stripped', news('my notes.txt', stripped), {'my notes.txt': data},
+               note='a name with a blank, blanks for zeros stripped from line ends in transit')
     big = random.Random(5).randbytes(60000)
     messages = split_uu(big, 'big.bin', 300)
     yield Case('uu-split-post', mbox(messages), {'big.bin': big}, note='a uu post split over messages by Subject')
@@ -477,6 +489,20 @@ def mime_cases():
     yield Case('mime-partial', mbox(order), {'report.pdf': pdf}, oracles=both,
                note='message/partial in three fragments, out of order')
     # Cut three characters into a group of four: its two whole bytes are kept.
+    # A boundary that begins another: only the whole boundary is a delimiter.
+    yield Case('mime-prefix-boundaries', mime_message('prefix', 'multipart/mixed; boundary="=_b"', multipart('=_b', [
+        TEXT, (['Content-Type: multipart/mixed; boundary="=_b_inner"'], multipart('=_b_inner', [
+            attachment('a.bin', jpg[:1000]), attachment('b.bin', jpg[1000:2500])], preamble=b''))])),
+        {'a.bin': jpg[:1000], 'b.bin': jpg[1000:2500]}, oracles=both,
+        note='an inner boundary that the outer one begins')
+    yield Case('mime-empty-attachment', mime_message('empty', 'multipart/mixed; boundary="e"', multipart('e', [
+        TEXT, attachment('empty.dat', b'')])), {'empty.dat': b''}, oracles=both, note='an attachment of no bytes')
+    soft = b'word ' * 200 + b'=\r\nend\r\n'
+    yield Case('mime-qp-soft-breaks', mime_message('soft', 'multipart/mixed; boundary="s" (a comment)', multipart('s', [
+        TEXT, (['Content-Type: text/x-log; name="run.log"', 'Content-Transfer-Encoding: quoted-printable'],
+               quopri.encodestring(soft))], eol=b'\r\n'), eol=b'\r\n'), {'run.log': soft}, oracles=both,
+        note='quoted-printable soft breaks and =0D=0A, CR LF, a comment after the boundary')
+
     # Shapes mail programs write, each an attachment beside a text part.
     shapes = [
         ('mime-name-in-type', 'the name only in Content-Type, the encoding in capitals (Outlook Express)',

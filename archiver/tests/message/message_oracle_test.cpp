@@ -70,6 +70,9 @@ constexpr Difference kDifferences[] = {
     {"yenc-capture", "uudeview", Side::Verdict, "the stuffed dots then fail the CRCs and the size"},
     {"mime-binary", "uudeview", Side::Files,
      "uudeview reads an unencoded part as C strings of text: a line ends at its first NUL, a CR becomes a line end"},
+    {"mime-qp-soft-breaks", "uudeview", Side::Files,
+     "uudeview writes a quoted-printable hard line break as the local LF; the message's lines end in CR LF, which "
+     "Python and ours keep"},
     {"mime-text-attachment", "uudeview", Side::Files,
      "uudeview keeps the line end before the delimiter, which RFC 2046 gives to the delimiter (Python leaves it out, "
      "as ours does)"},
