@@ -14,8 +14,6 @@ import quopri
 import random
 import zlib
 
-rng = random.Random(20270105)
-
 # Bytes whose yEnc forms are the critical ones (NUL, LF, CR, '='), a dot, a blank, a tab,
 # a 'y' (after an escape, '=y' starts a keyword line).
 CRITICAL = [214, 224, 227, 19, 4, 246, 223, 79, 143]
@@ -118,7 +116,7 @@ class Yenc:
 
 def news(subject, body, eol=b'\n', separator=True):
     head = [b'From: poster@example.com', b'Newsgroups: alt.binaries.test', b'Subject: ' + subject.encode('utf-8'),
-            b'Message-ID: <%d@example.com>' % rng.randrange(10 ** 12)]
+            b'Message-ID: <%08x@example.com>' % zlib.crc32(subject.encode('utf-8') + body)]
     return b''.join(h + eol for h in head) + (eol if separator else b'') + body
 
 
