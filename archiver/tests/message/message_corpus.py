@@ -336,6 +336,14 @@ def yenc_cases():
                note='a part with a byte changed, its pcrc32 kept')
     yield Case('yenc-two-copies', mbox(messages[:3] + [messages[1]] + messages[3:]), {name: big},
                oracles=('uudeview', 'sabyenc'), note='two copies of a part')
+    # The damaged copy first: the copy whose pcrc32 holds is the one kept.
+    yield Case('yenc-two-copies-one-damaged', mbox(messages[:1] + [bytes(flipped)] + messages[1:]), {name: big},
+               oracles=('uudeview', 'sabyenc'), note='two copies of a part, the first damaged')
+    other = awkward(20000, 5)
+    mixed = yenc_post(big, name, 15000, Yenc()) + yenc_post(other, 'second.rar', 6000, Yenc())
+    random.Random('interleaved').shuffle(mixed)
+    yield Case('yenc-interleaved', mbox(mixed), {name: big, 'second.rar': other}, oracles=('uudeview', 'sabyenc'),
+               note='two posts, their parts interleaved')
     whole = news('pic.bin yEnc', Yenc().part(data, 'pic.bin', 1, 0, 0, len(data)))
     cut = whole[:len(whole) * 2 // 3]
     cut = cut[:cut.rindex(b'\n') + 1]

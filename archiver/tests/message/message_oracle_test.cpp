@@ -63,6 +63,13 @@ constexpr Difference kDifferences[] = {
     {"yenc-two-copies", "uudeview", Side::Verdict,
      "uudeview makes a second file of the repeated part, finds no begin for it and fails it; a copy that "
      "matches the part is no damage"},
+    {"yenc-interleaved", "uudeview", Side::Verdict, "as yenc-parts-in-order: crc32= on every part"},
+    {"yenc-two-copies-one-damaged", "uudeview", Side::Files,
+     "uudeview keeps the first copy of a part, here the damaged one; ours keeps the copy whose pcrc32 holds"},
+    {"yenc-two-copies-one-damaged", "uudeview", Side::Verdict,
+     "it then fails the CRC and a second file of the other copy; the file ours keeps is whole, so there is no damage"},
+    {"yenc-two-copies-one-damaged", "sabyenc", Side::Verdict,
+     "a copy failed its CRC; the other copy makes the file whole, so ours says no damage"},
     {"yenc-part-on-begin", "uudeview", Side::Files, "uudeview finds no part when =ypart is on the =ybegin line"},
     {"yenc-no-blank-after-header", "uudeview", Side::Files,
      "uudeview takes the =ybegin line for part of a header that has not ended"},
