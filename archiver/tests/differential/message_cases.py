@@ -432,6 +432,13 @@ def is_attachment(part):
             or part.get_content_maintype() != 'text')
 
 
+def compat32_name(part):
+    try:
+        return part.get_filename()
+    except TypeError:  # compat32 sorts an unnumbered section among numbered ones: None < 0
+        return TypeError
+
+
 def mime_verdict(data):
     """Python's attachments, and the uuencoded blocks in the text around them, which the
     program reads by the uu rules (uu_cases.py) as it does in any text: in text parts,
@@ -440,7 +447,7 @@ def mime_verdict(data):
     # Where compat32 (the header side's oracle, tests/mime/python_oracle.py) names a part
     # otherwise than policy.default (a section 0 missing from an RFC 2231 name, say), the
     # name is not held: the part is matched by its bytes.
-    older = [p.get_filename() for p in email.message_from_bytes(data, policy=email.policy.compat32).walk()]
+    older = [compat32_name(p) for p in email.message_from_bytes(data, policy=email.policy.compat32).walk()]
     files, defects = [], []
     for number, part in enumerate(message.walk()):
         kinds = [type(d).__name__ for d in part.defects]
