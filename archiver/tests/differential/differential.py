@@ -1,7 +1,8 @@
-"""Differential test of tolvane_archiver.exe: mutated zip archives and uuencoded
-messages, each unpacked by the program under Wine and checked against an oracle
-(zipfile and unzip for zip, with 7zz and bsdtar for data those two do not read; binascii
-for uuencode; see zip_oracle.py and uu_cases.py). The zip seeds: zip_seeds.py (stored and
+"""Differential test of tolvane_archiver.exe: mutated zip archives, uuencoded messages,
+yEnc posts and MIME mails, each unpacked by the program under Wine and checked against an
+oracle (zipfile and unzip for zip, with 7zz and bsdtar for data those two do not read;
+binascii for uuencode; our own yEnc reference and Python's email package for yEnc and
+MIME; see zip_oracle.py, uu_cases.py and message_cases.py). The zip seeds: zip_seeds.py (stored and
 deflated layouts), method_seeds.py (bzip2, LZMA, Zstandard, xz, PPMd) and
 own_method_seeds.py (deflate64, shrink, implode).
 
@@ -28,6 +29,7 @@ from collections import Counter
 
 import checks
 import encrypted_seeds
+import message_cases
 import method_seeds
 import ours
 import own_method_seeds
@@ -36,14 +38,16 @@ import zip_mutate
 import zip_oracle
 import zip_seeds
 
-ZIP_SHARE = 0.75       # of the mutating time, the rest for uuencoded input
+# Of the mutating time, in turn: zip archives, uuencoded messages, yEnc posts, MIME mails.
+SHARES = [('zip', 0.6), ('uu', 0.15), ('yenc', 0.15), ('mime', 0.1)]
+INPUT_NAMES = {'zip': 'archive.zip', 'uu': 'message.uue', 'yenc': 'post.txt', 'mime': 'mail.eml'}
 MAX_NEW_FIXTURES = 10  # per run, so a run that finds a flood saves a handful
 ENCRYPTED_SHARE = 0.2  # of the zip cases, those from a password-protected seed
 
 
 class Case:
     def __init__(self, kind, data, origin, mutations, seed=None, index=None, password=None):
-        self.kind = kind            # 'zip' or 'uu'
+        self.kind = kind            # 'zip', 'uu', 'yenc' or 'mime'
         self.password = password    # given with -s, for a password-protected seed's case
         self.data = data
         self.origin = origin        # the seed archive, or 'message'
@@ -69,6 +73,8 @@ class Checker:
     def repeats(expectation):
         """Every input runs twice. Where entries share a Windows path the result depends on
         the order they are written in, so those run four times."""
+        if not hasattr(expectation, 'entries'):
+            return 2  # a message's files: one name each (message_cases.py gives no oracle for two)
         keys = [e.key for e in expectation.entries if not e.folder]
         return 4 if len(keys) != len(set(keys)) else 2
 
@@ -77,7 +83,7 @@ class Checker:
         self.count += 1
         case_dir = os.path.join(self.sandbox, 'case%d' % self.count)
         os.makedirs(os.path.join(case_dir, 'input'))
-        input_name = 'archive.zip' if case.kind == 'zip' else 'message.uue'
+        input_name = INPUT_NAMES[case.kind]
         input_path = os.path.join(case_dir, 'input', input_name)
         with open(input_path, 'wb') as f:
             f.write(case.data)
@@ -86,8 +92,10 @@ class Checker:
             expectation = encrypted_seeds.expect(input_path, case.password, os.path.join(case_dir, 'readers'))
         elif case.kind == 'zip':
             expectation = zip_oracle.expect(input_path, os.path.join(case_dir, 'readers'))
-        else:
+        elif case.kind == 'uu':
             expectation = uu_cases.expect(case.data)
+        else:
+            expectation = message_cases.verdict_of(case.kind, case.data)
         shutil.rmtree(os.path.join(case_dir, 'readers'), ignore_errors=True)
         runs = []
         for number in range(1, self.repeats(expectation) + 1):
@@ -97,7 +105,10 @@ class Checker:
         first = runs[0]
         names = expectation.names() + [uu_cases.last_component(n) for n in expectation.names()]
         found = ours.common_violations(runs, case_dir, names, input_name, self.wine, self.sandbox)
-        found += checks.result_violations(first, expectation)
+        if case.kind in ('yenc', 'mime'):
+            found += message_cases.judge(first, expectation)
+        else:
+            found += checks.result_violations(first, expectation)
         if case.password:
             wrong = self.wine.run(input_path, os.path.join(case_dir, 'wrong'), ['-s' + encrypted_seeds.WRONG_PASSWORD])
             self.runs += 1
@@ -111,7 +122,7 @@ class Checker:
             outcome = 'no-oracle-exit-%s' % first.code
         else:
             outcome = {0: 'ours-ok-equal', 1: 'ours-partial-with-message', 2: 'ours-refused-with-message'}[first.code]
-        return outcome, expectation.readers, found
+        return outcome, getattr(expectation, 'readers', []), found
 
 
 def shown(path):
@@ -157,7 +168,7 @@ class Fixtures:
             return None, self.known.get(kind)
         os.makedirs(self.save_folder, exist_ok=True)
         stem = '%s-%s-%s-%d' % (case.kind, new_kinds[0], case.seed, case.index)
-        extension = '.zip' if case.kind == 'zip' else '.uue'
+        extension = os.path.splitext(INPUT_NAMES[case.kind])[1]
         with open(os.path.join(self.save_folder, stem + extension), 'wb') as f:
             f.write(case.data)
         meta = {'kind': case.kind, 'input': stem + extension, 'seed': case.seed, 'case': case.index,
@@ -206,6 +217,21 @@ def uu_case(seed, index):
     return Case('uu', data, 'message', mutations, seed, index)
 
 
+def message_case(kind, seed, index):
+    rng = random.Random('%s:%s:%d' % (seed, kind, index))
+    data, mutations = message_cases.make_case(rng, kind)
+    return Case(kind, data, 'post' if kind == 'yenc' else 'mail', mutations, seed, index)
+
+
+def kind_at(fraction):
+    """The kind of input whose share of the mutating time fraction falls in."""
+    for kind, share in SHARES:
+        if fraction < share:
+            return kind
+        fraction -= share
+    return SHARES[-1][0]
+
+
 DEFAULT_SEED = '20261215'
 
 
@@ -232,7 +258,8 @@ def main():
             return 2
         checker = Checker(wine, sandbox)
         fixtures = Fixtures(args.cases, args.save)
-        outcomes = {'replay': Counter(), 'zip': Counter(), 'uu': Counter()}
+        outcomes = {'replay': Counter()}
+        outcomes.update({kind: Counter() for kind, _ in SHARES})
         readers = Counter()
 
         for case in fixtures.load():
@@ -246,10 +273,15 @@ def main():
         encrypted = encrypted_seeds.make_seeds(scratch, seed)
         mutate_start = time.monotonic()
         budget = max(0.0, seconds - (mutate_start - started))
-        index = {'zip': 0, 'uu': 0}
+        index = {kind: 0 for kind, _ in SHARES}
         while time.monotonic() - mutate_start < budget:
-            kind = 'zip' if time.monotonic() - mutate_start < budget * ZIP_SHARE else 'uu'
-            case = zip_case(seed, index[kind], seeds, encrypted) if kind == 'zip' else uu_case(seed, index[kind])
+            kind = kind_at((time.monotonic() - mutate_start) / budget if budget else 1)
+            if kind == 'zip':
+                case = zip_case(seed, index[kind], seeds, encrypted)
+            elif kind == 'uu':
+                case = uu_case(seed, index[kind])
+            else:
+                case = message_case(kind, seed, index[kind])
             index[kind] += 1
             outcome, note, found = checker.check(case)
             outcomes[kind][outcome] += 1
@@ -269,11 +301,11 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    cases = index['zip'] + index['uu']
+    cases = sum(index.values())
     print('differential: %d cases in %.1f s: %.1f cases/s; %d runs of the program, %.2f s each on average' %
           (cases, elapsed, cases / elapsed if elapsed else 0, checker.runs,
            checker.seconds_in_program / max(checker.runs, 1)))
-    for kind in ('replay', 'zip', 'uu'):
+    for kind in outcomes:
         counts = ', '.join('%s %d' % item for item in sorted(outcomes[kind].items())) or 'none'
         print('differential: %s outcomes: %s' % (kind, counts))
     for item in sorted(readers.items()):
