@@ -121,29 +121,45 @@ __attribute__((target("sse2"))) inline void PrefetchAhead(const uint8_t* at) {
     _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead, _MM_HINT_T0);
 }
 
+// A block's 64 bytes loaded into v, and where its escapes, line ends, y's and (when a
+// capture's dots are undone) dots lie.
+struct Masks {
+    uint64_t escapes = 0, ends = 0, ys = 0, dots = 0;
+};
+
+// The bytes found in vector k of a block, as bits of the block's mask.
+__attribute__((target("sse2"))) inline uint64_t Bits(__m128i found, int k) {
+    return uint64_t(uint16_t(_mm_movemask_epi8(found))) << (16 * k);
+}
+
+__attribute__((target("sse2"))) inline Masks MasksSse2(const uint8_t* in, bool withDots, __m128i v[4]) {
+    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), y = _mm_set1_epi8('y');
+    const __m128i dot = _mm_set1_epi8('.');
+    Masks masks;
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        masks.escapes |= Bits(_mm_cmpeq_epi8(v[k], equals), k);
+        masks.ys |= Bits(_mm_cmpeq_epi8(v[k], y), k);
+        masks.ends |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v[k], cr), _mm_cmpeq_epi8(v[k], lf)), k);
+        if (withDots) masks.dots |= Bits(_mm_cmpeq_epi8(v[k], dot), k);
+    }
+    return masks;
+}
+
 // SSE2 has no byte shuffle: the values are decoded a vector at a time and the kept runs
 // between dropped bytes copied down, a vector at a time (over-copying within the slack).
 __attribute__((target("sse2"))) void KernelSse2(Run& caller) {
     // A copy in registers: the output stores could otherwise alias the caller's fields.
     Run run = caller;
     Carry carry = CarryOf(run.state);
-    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), y = _mm_set1_epi8('y');
-    const __m128i dot = _mm_set1_epi8('.'), bias = _mm_set1_epi8(42);
+    const __m128i bias = _mm_set1_epi8(42);
     alignas(16) uint8_t values[kBlock + 16];
     while (Ahead(run)) {
         PrefetchAhead(run.in);
         __m128i v[4];
-        uint64_t eq = 0, ends = 0, dots = 0, ys = 0;
-        for (int k = 0; k < 4; ++k) {
-            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.in + 16 * k));
-            eq |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], equals)))) << (16 * k);
-            ys |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], y)))) << (16 * k);
-            ends |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v[k], cr), _mm_cmpeq_epi8(v[k], lf)))))
-                    << (16 * k);
-            if (run.undoDotStuffing) dots |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], dot)))) << (16 * k);
-        }
         BlockPlan plan;
-        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
+        const Masks masks = MasksSse2(run.in, run.undoDotStuffing, v);
+        if (!Plan(masks.escapes, masks.ends, masks.ys, masks.dots, carry, plan)) break;
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_sub_epi8(v[k], bias);
             if (plan.escaped) {
@@ -200,22 +216,13 @@ __attribute__((target("ssse3,popcnt"))) void KernelSsse3(Run& caller) {
     // A copy in registers: the output stores could otherwise alias the caller's fields.
     Run run = caller;
     Carry carry = CarryOf(run.state);
-    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), y = _mm_set1_epi8('y');
-    const __m128i dot = _mm_set1_epi8('.'), bias = _mm_set1_epi8(42), escape = _mm_set1_epi8(64);
+    const __m128i bias = _mm_set1_epi8(42), escape = _mm_set1_epi8(64);
     while (Ahead(run)) {
         PrefetchAhead(run.in);
         __m128i v[4];
-        uint64_t eq = 0, ends = 0, dots = 0, ys = 0;
-        for (int k = 0; k < 4; ++k) {
-            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.in + 16 * k));
-            eq |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], equals)))) << (16 * k);
-            ys |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], y)))) << (16 * k);
-            ends |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v[k], cr), _mm_cmpeq_epi8(v[k], lf)))))
-                    << (16 * k);
-            if (run.undoDotStuffing) dots |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], dot)))) << (16 * k);
-        }
         BlockPlan plan;
-        if (!Plan(eq, ends, ys, dots, carry, plan)) break;
+        const Masks masks = MasksSse2(run.in, run.undoDotStuffing, v);
+        if (!Plan(masks.escapes, masks.ends, masks.ys, masks.dots, carry, plan)) break;
         uint8_t* out = run.out;
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_sub_epi8(v[k], bias);

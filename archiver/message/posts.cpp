@@ -1,6 +1,7 @@
 #include "archiver/message/posts.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "archiver/assembly/marked_name.h"
 #include "archiver/base/current_failure.h"
@@ -85,28 +86,14 @@ PlacedPost* Posts::Placed(const std::wstring& name, uint64_t size) {
     return &post;
 }
 
-NumberedPost* Posts::Numbered(const std::wstring& key) {
-    if (const auto at = numbered_.find(key); at != numbered_.end()) return at->second.spool ? &at->second : nullptr;
-    if (!Room(key)) return nullptr;
-    NumberedPost& post = numbered_[key];
-    const std::optional<Failure> failure = FailureOf([&] {
-        post.spool = store_.Create();
-        post.numbered = std::make_unique<assembly::NumberedFile>(*post.spool);
-    });
-    if (failure) {
-        report_.Failed(key, *failure);
-        post.spool.reset();
-        return nullptr;
-    }
-    return &post;
-}
-
-NumberedPost* Posts::Partial(const std::string& id) {
-    if (const auto at = partials_.find(id); at != partials_.end()) return at->second.spool ? &at->second : nullptr;
-    const std::wstring label = L"message/partial " + std::wstring(id.begin(), id.end());
+// The post of that key in posts, begun the first time under label (nothing names a
+// message/partial's message but its id).
+template <typename Key>
+NumberedPost* Posts::BeginNumbered(std::map<Key, NumberedPost>& posts, const Key& key, const std::wstring& label) {
+    if (const auto at = posts.find(key); at != posts.end()) return at->second.spool ? &at->second : nullptr;
     if (!Room(label)) return nullptr;
-    NumberedPost& post = partials_[id];
-    post.name = label;
+    NumberedPost& post = posts[key];
+    if constexpr (!std::is_same_v<Key, std::wstring>) post.name = label;
     const std::optional<Failure> failure = FailureOf([&] {
         post.spool = store_.Create();
         post.numbered = std::make_unique<assembly::NumberedFile>(*post.spool);
@@ -117,6 +104,12 @@ NumberedPost* Posts::Partial(const std::string& id) {
         return nullptr;
     }
     return &post;
+}
+
+NumberedPost* Posts::Numbered(const std::wstring& key) { return BeginNumbered(numbered_, key, key); }
+
+NumberedPost* Posts::Partial(const std::string& id) {
+    return BeginNumbered(partials_, id, L"message/partial " + std::wstring(id.begin(), id.end()));
 }
 
 void Posts::KeepAs(StoredFile& file, const std::wstring& name, assembly::FileState state) {

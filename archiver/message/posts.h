@@ -66,6 +66,8 @@ public:
 
 private:
     bool Room(const std::wstring& name);
+    template <typename Key>
+    NumberedPost* BeginNumbered(std::map<Key, NumberedPost>& posts, const Key& key, const std::wstring& label);
     void FinishPlaced(PlacedPost& post);
     void FinishNumbered(NumberedPost& post, const std::wstring& key);
     void FinishPartial(NumberedPost& post, const ReadJoined& readMessage);

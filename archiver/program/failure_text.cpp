@@ -10,6 +10,7 @@
 #include "archiver/mime/defects.h"
 #include "archiver/mime/header.h"
 #include "archiver/output/entry_name.h"
+#include "common/paths.h"
 #include "common/win_error.h"
 
 namespace tolvane::archiver::program {
@@ -165,7 +166,7 @@ std::wstring CountText(const wchar_t* field, const Failure& f) {
 MessageNames::MessageNames(std::vector<uint32_t> partMessages, std::vector<std::wstring> files)
     : partMessages_(std::move(partMessages)) {
     if (partMessages_.size() != files.size() + 1) return;  // not the files read: numbers, then
-    for (const std::wstring& file : files) files_.push_back(file.substr(file.find_last_of(L"\\/") + 1));
+    for (const std::wstring& file : files) files_.push_back(FileNameOf(file));
 }
 
 std::wstring MessageNames::Of(uint64_t message) const {

@@ -4,6 +4,7 @@
 
 #include "archiver/base/unpack_error.h"
 #include "archiver/input/input_file.h"
+#include "common/environment.h"
 #include "common/input_origin.h"
 #include "common/utf8.h"
 
@@ -12,15 +13,6 @@ namespace {
 
 // Far more than any post's files take (a line a file): a longer list is none of Tolvane's.
 constexpr uint64_t kLargestGroupList = 16 << 20;
-
-std::wstring Environment(const wchar_t* name) {
-    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
-    value.resize(length < size ? length : 0);
-    return value;
-}
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
@@ -87,11 +79,11 @@ std::optional<std::vector<GroupFile>> ParseGroupList(std::string_view text, uint
 
 std::optional<InputOrigin> ToldOrigin(const std::wstring& input) {
     const std::wstring given = FullPath(input);
-    const std::wstring copy = Environment(kInputCopyVariable);
-    const std::wstring original = Environment(kInputOriginalVariable);
+    const std::wstring copy = EnvironmentVariable(kInputCopyVariable);
+    const std::wstring original = EnvironmentVariable(kInputOriginalVariable);
     if (copy.empty() || original.empty() || !SamePath(FullPath(copy), given)) return std::nullopt;
     InputOrigin origin{original, given, {}};
-    const std::wstring list = Environment(kInputGroupVariable);
+    const std::wstring list = EnvironmentVariable(kInputGroupVariable);
     if (list.empty()) return origin;
     // A list that cannot be read leaves the copy one input, its files one after another:
     // what they hold is still read, only a last line without its line end runs on into the

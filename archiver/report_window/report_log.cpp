@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "archiver/report_window/channel.h"
+#include "common/environment.h"
 #include "common/handles.h"
 #include "common/mutex_lock.h"
 #include "common/paths.h"
@@ -15,20 +16,8 @@ namespace {
 // away from free, so this is only reached when something hangs.
 constexpr DWORD kLogWaitMs = 5000;
 
-std::wstring Environment(const wchar_t* name) {
-    std::wstring value(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
-    }
-}
-
 std::wstring LogFolder() {
-    std::wstring base = Environment(L"LOCALAPPDATA");
+    std::wstring base = EnvironmentVariable(L"LOCALAPPDATA");
     if (base.empty()) {
         base.resize(MAX_PATH + 1);
         base.resize(::GetTempPathW(static_cast<DWORD>(base.size()), base.data()));

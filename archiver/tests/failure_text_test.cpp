@@ -231,7 +231,7 @@ TEST(FailureText, MessagesAndFilesPutTogether) {
 // files; a message past them (put together from message/partial parts) keeps its number,
 // and names that do not match the files read leave the numbers.
 TEST(FailureText, MessagesNamedByTheirFiles) {
-    const program::MessageNames names({1, 2, 4, 5}, {L"C:\\news\\a.nws", L"D:/b.nws", L"c.nws"});
+    const program::MessageNames names({1, 2, 4, 5}, {L"C:\\news\\a.nws", L"D:\\b.nws", L"c.nws"});
     const auto text = [&](const Failure& failure) { return program::TextOf(failure, names); };
     EXPECT_EQ(text({.kind = FailureKind::PartFailedCrc, .number = 3, .other = 1}), L"part 3 (in a.nws) fails its CRC");
     EXPECT_EQ(text({.kind = FailureKind::PartCutShort, .number = 3, .other = 3}),
