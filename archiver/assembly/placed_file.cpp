@@ -58,12 +58,13 @@ void PlacedFile::Write(std::span<const uint8_t> bytes) {
     part.decoded += bytes.size();
 }
 
-void PlacedFile::EndPart(uint32_t crc, std::optional<uint32_t> expectedCrc, bool whole) {
+void PlacedFile::EndPart(uint32_t crc, std::optional<uint32_t> expectedCrc, bool whole,
+                         std::optional<uint64_t> endSize) {
     PlacedPart& part = parts_.back();
     part.crc = crc;
     part.cutShort = !whole;
-    const bool sizeRight = whole && !part.tooLong && !part.pastEnd && part.decoded == part.range.size();
-    if (!sizeRight || (expectedCrc && crc != *expectedCrc))
+    part.endSizeDiffers = endSize && *endSize != part.decoded;
+    if (part.SizeWrong() || (expectedCrc && crc != *expectedCrc))
         part.check = PartCheck::Bad;
     else
         part.check = expectedCrc ? PartCheck::Good : PartCheck::Unchecked;
@@ -144,7 +145,7 @@ uint32_t PlacedFile::CrcOfFile() const {
     return crc;
 }
 
-PlacedOutcome PlacedFile::Finish(std::optional<uint32_t> expectedCrc) {
+PlacedOutcome PlacedFile::Finish(std::span<const uint32_t> expectedCrcs) {
     if (open_) EndPart(0, std::nullopt, false);
     PlacedOutcome outcome;
     outcome.missing = owners_.Gaps({0, size_});
@@ -155,7 +156,6 @@ PlacedOutcome PlacedFile::Finish(std::optional<uint32_t> expectedCrc) {
     }
     outcome.replacedParts = replaced_;
     outcome.disagreeing = disagreeing_;
-    outcome.sizeDiffers = sizeDiffers_;
     bool partSizeWrong = false;
     bool partCrcWrong = false;
     for (const RangeMap<size_t>::Piece& piece : owners_.All()) {
@@ -163,19 +163,20 @@ PlacedOutcome PlacedFile::Finish(std::optional<uint32_t> expectedCrc) {
         if (part.check != PartCheck::Bad) continue;
         if (std::find(outcome.badParts.begin(), outcome.badParts.end(), piece.value) == outcome.badParts.end())
             outcome.badParts.push_back(piece.value);
-        if (part.cutShort || part.tooLong || part.pastEnd || part.decoded != part.range.size())
+        if (part.SizeWrong())
             partSizeWrong = true;
         else
             partCrcWrong = true;
     }
     // With bytes missing the file's CRC cannot be right, and is not worth reading it back for.
-    if (expectedCrc && outcome.missing.empty()) {
+    if (!expectedCrcs.empty() && outcome.missing.empty()) {
         outcome.crc = CrcOfFile();
-        outcome.crcDiffers = *outcome.crc != *expectedCrc;
+        outcome.crcDiffers = std::any_of(expectedCrcs.begin(), expectedCrcs.end(),
+                                         [&](uint32_t expected) { return expected != *outcome.crc; });
     }
     if (!outcome.missing.empty())
         outcome.state = FileState::MissingParts;
-    else if (partSizeWrong || outcome.sizeDiffers)
+    else if (partSizeWrong)
         outcome.state = FileState::SizeError;
     // Copies that disagree, neither better checked than the other, are settled by the file's
     // CRC when it was given and holds; else the bytes kept may be the wrong ones.

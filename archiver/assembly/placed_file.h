@@ -30,9 +30,13 @@ struct PlacedPart {
     uint32_t crc = 0;      // of the bytes it decoded to
     PartCheck check = PartCheck::Unchecked;
     bool cutShort = false;    // its data stopped before its end line
+
+    // Fewer or more bytes than its range, or than its end line gives.
+    bool SizeWrong() const { return cutShort || tooLong || pastEnd || endSizeDiffers || decoded != range.size(); }
     bool pastEnd = false;     // its range ran past the file's declared size
     bool tooLong = false;     // it decoded to more bytes than its range holds (the rest dropped)
     bool notHeld = false;     // an overlapping copy too large to hold aside: not kept
+    bool endSizeDiffers = false;  // its end line gave another size than it decoded to
     uint32_t source = 0;      // the caller's number for where it came from (a message)
 };
 
@@ -51,7 +55,6 @@ struct PlacedOutcome {
     std::vector<std::pair<size_t, size_t>> disagreeing;  // copies as good as each other, not alike
     std::optional<uint32_t> crc;         // of the whole file, when it was computed
     bool crcDiffers = false;             // the file's CRC is not the one given
-    bool sizeDiffers = false;            // an end line gave another size than the header
 };
 
 class PlacedFile {
@@ -69,13 +72,14 @@ public:
     void Write(std::span<const uint8_t> bytes);
     // expectedCrc: the CRC the part gives (yEnc's pcrc32, or crc32 of a single-part file),
     // if any; crc: the CRC of all the bytes it decoded to (those past its range included);
-    // whole: its end line was met (else it was cut short and fails).
-    void EndPart(uint32_t crc, std::optional<uint32_t> expectedCrc, bool whole);
-    // An end line's size for the whole file, where it differs from the declared one.
-    void EndSizeDiffers() { sizeDiffers_ = true; }
+    // whole: its end line was met (else it was cut short and fails); endSize: the size its
+    // end line gives, if any, a check as its CRC is.
+    void EndPart(uint32_t crc, std::optional<uint32_t> expectedCrc, bool whole,
+                 std::optional<uint64_t> endSize = std::nullopt);
 
-    // The file as it stands. expectedCrc: the whole file's CRC, where a part gave it.
-    PlacedOutcome Finish(std::optional<uint32_t> expectedCrc);
+    // The file as it stands. expectedCrcs: the whole file's CRC as each part that gave it
+    // gave it; each must hold (two parts that give different ones cannot both be right).
+    PlacedOutcome Finish(std::span<const uint32_t> expectedCrcs);
 
     uint64_t declaredSize() const { return size_; }
     const std::vector<PlacedPart>& parts() const { return parts_; }
@@ -94,7 +98,6 @@ private:
     std::vector<uint8_t> held_;       // its bytes, when held aside
     std::vector<std::pair<size_t, size_t>> disagreeing_;
     std::vector<size_t> replaced_;
-    bool sizeDiffers_ = false;
 };
 
 }  // namespace tolvane::archiver::assembly

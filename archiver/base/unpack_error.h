@@ -118,7 +118,6 @@ enum class FailureKind {
     PartBeyondTotal,           // number: the part's; other: the count of parts
     PartsCameFrom,             // values: each part present as its number and the message it came in, pairs
     FileCrcDiffers,            // the whole file's CRC is not the one its parts give
-    FileSizeDiffers,           // an end line gives another size than the header
     PostWithoutName,           // a post's parts came, but not the part that names it
     PartialTooDeep,            // message/partial messages inside joined ones past the limit
     TooManyFilesAtOnce,

@@ -108,7 +108,7 @@ void CheckPlaced(const std::vector<Sent>& parts, uint64_t size, std::optional<ui
             placed.Write(std::span(part.bytes).subspan(at, std::min<size_t>(97, part.bytes.size() - at)));
         placed.EndPart(Crc(part.bytes), part.givenCrc, part.whole);
     }
-    const assembly::PlacedOutcome outcome = placed.Finish(fileCrc);
+    const assembly::PlacedOutcome outcome = placed.Finish(fileCrc ? std::vector<uint32_t>{*fileCrc} : std::vector<uint32_t>{});
     const Model model = RunModel(parts, size);
 
     std::vector<uint8_t> written = file.bytes();

@@ -123,7 +123,7 @@ void Posts::KeepAs(StoredFile& file, const std::wstring& name, assembly::FileSta
 
 void Posts::FinishPlaced(PlacedPost& post) {
     const std::optional<Failure> failure = FailureOf([&] {
-        const assembly::PlacedOutcome outcome = post.placed->Finish(post.fileCrc);
+        const assembly::PlacedOutcome outcome = post.placed->Finish(post.fileCrcs);
         const std::vector<assembly::PlacedPart>& parts = post.placed->parts();
         KeepAs(*post.file, post.name, outcome.state);
         if (outcome.state == assembly::FileState::Complete) return;
@@ -132,7 +132,7 @@ void Posts::FinishPlaced(PlacedPost& post) {
                                    .values = Flattened(outcome.missing)});
         for (const size_t bad : outcome.badParts) {
             const assembly::PlacedPart& part = parts[bad];
-            const bool sizeWrong = part.cutShort || part.tooLong || part.pastEnd || part.decoded != part.range.size();
+            const bool sizeWrong = part.SizeWrong();
             report_.Failed(post.name, {.kind = sizeWrong ? FailureKind::PartWrongSize : FailureKind::PartFailedCrc,
                                        .number = post.partNumbers[bad],
                                        .other = part.source});
@@ -143,7 +143,6 @@ void Posts::FinishPlaced(PlacedPost& post) {
                                        .other = parts[second].source,
                                        .values = {parts[first].source}});
         if (outcome.crcDiffers) report_.Failed(post.name, {.kind = FailureKind::FileCrcDiffers});
-        if (outcome.sizeDiffers) report_.Failed(post.name, {.kind = FailureKind::FileSizeDiffers});
         std::vector<uint64_t> cameFrom;
         for (size_t i = 0; i < parts.size(); ++i) {
             cameFrom.push_back(post.partNumbers[i]);

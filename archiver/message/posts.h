@@ -32,7 +32,7 @@ struct PlacedPost {
     std::unique_ptr<StoredFile> file;
     std::unique_ptr<assembly::PlacedFile> placed;
     std::vector<uint32_t> partNumbers;   // as each part gives it (0: none), beside placed's parts
-    std::optional<uint32_t> fileCrc;     // the whole file's, where a part gave it
+    std::vector<uint32_t> fileCrcs;      // the whole file's, as the parts that give it give it
     std::optional<uint32_t> total;       // the count of parts, where a part gave it
 };
 

@@ -3,6 +3,7 @@
 // of any length, with blanks at either end that are data), its =yend line. The part's bytes
 // go where it says they belong in the file of its name and size, however its parts are
 // spread over the input.
+#include <algorithm>
 #include <string>
 
 #include "archiver/base/current_failure.h"
@@ -78,9 +79,12 @@ void Reader::ReadYencPart(PartLines& lines, std::string_view beginLine, const Me
             if (const std::optional<YencEnd> end = ParseYencEnd(keywordLine)) {
                 const std::optional<uint32_t> expected = end->partCrc ? end->partCrc : multipart ? std::nullopt : end->crc;
                 if (post) {
-                    if (end->crc) post->fileCrc = end->crc;
-                    if (!multipart && end->size && *end->size != begin->size) post->placed->EndSizeDiffers();
-                    post->placed->EndPart(decoder.crc(), expected, true);
+                    if (end->crc && std::find(post->fileCrcs.begin(), post->fileCrcs.end(), *end->crc) == post->fileCrcs.end())
+                        post->fileCrcs.push_back(*end->crc);
+                    // The end line's size (the part's: the file's, for a post of one part)
+                    // is a check as the CRCs are; a copy that fails it gives way to one
+                    // that passes.
+                    post->placed->EndPart(decoder.crc(), expected, true, end->size);
                 }
                 return;
             }

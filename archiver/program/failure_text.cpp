@@ -309,7 +309,6 @@ std::wstring TextOf(const Failure& f, const MessageNames& messages) {
         return L"part " + Number(f.number) + L" is past the post's " + Number(f.other) + L" parts; left out";
     case PartsCameFrom: return L"its parts came in: " + CameFromText(f.values, messages);
     case FileCrcDiffers: return L"its CRC is not the one its post gives";
-    case FileSizeDiffers: return L"its end line gives another size than its header";
     case PostWithoutName:
         return L"its parts came, but not the first, which names the file; not extracted";
     case PartialTooDeep: return L"message/partial messages nested too deep; not read";

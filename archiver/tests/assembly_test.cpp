@@ -75,7 +75,7 @@ Put Assemble(const std::vector<Sent>& parts, uint64_t size, std::optional<uint32
             placed.Write(std::span(part.bytes).subspan(at, std::min<size_t>(777, part.bytes.size() - at)));
         placed.EndPart(Crc(part.bytes), part.givenCrc, part.whole);
     }
-    put.outcome = placed.Finish(fileCrc);
+    put.outcome = placed.Finish(fileCrc ? std::vector<uint32_t>{*fileCrc} : std::vector<uint32_t>{});
     return put;
 }
 

@@ -458,6 +458,11 @@ def mime_verdict(data):
                 files += uu_files(text.encode('utf-8', 'surrogateescape'))
         if part.is_multipart() or part.get_content_type() == 'message/rfc822':
             continue
+        if part.get_content_maintype() == 'multipart':
+            # A multipart whose first delimiter never comes: Python keeps its body up to
+            # the close delimiter and drops the text after it, blocks and all, which the
+            # program reads as text. Nothing to hold the program to.
+            return Verdict(None, [], ['a multipart without its first delimiter'])
         if cte in ('x-uuencode', 'uuencode') or (not is_attachment(part) and cte not in ('base64', 'quoted-printable')):
             files += uu_files(raw_body(part))
             continue
@@ -471,6 +476,13 @@ def mime_verdict(data):
             # Python adds missing padding to a cut last group: the program keeps the bytes so
             # made, marked. Bytes outside the alphabet are skipped by both, and reported.
             damaged = any(type(d).__name__ == 'InvalidBase64PaddingDefect' for d in part.defects)
+            # A last group short of characters and of the padding that would complete it: a
+            # character lost or one too many (stray text of the alphabet's letters), the
+            # bytes after it shifted. Python decodes it without a word; the program marks it.
+            core = re.sub(rb'[^A-Za-z0-9+/]', b'', letters.split(b'=')[0])
+            padding = len(letters) - len(letters.rstrip(b'='))
+            short = len(core) % 4
+            damaged = damaged or short == 1 or (short > 1 and padding < 4 - short)
             flawed = bool(BASE64_ALPHABET.search(raw))
             # '=' before the last group: readers differ on what follows it.
             unsure = b'=' in letters.rstrip(b'=')
@@ -528,6 +540,8 @@ def judge(run, verdict):
             # A part the oracle names not, or not surely: named by its type ("part-1.jpg") or
             # by what the program read of its header.
             f = next((u for u in unnamed if u.content == data), None)
+            if f is None and mark is not None:
+                continue  # kept marked: what it holds is said to be damaged
             if f is None:
                 found.append(('unnamed-wrong-data', 'exit %s and %s holds no unnamed part\'s bytes' % (run.code, key)))
             else:

@@ -215,6 +215,40 @@ TEST(YencMessages, TheMostFilesAndPartsAtOnce) {
     }
 }
 
+// An end line's size is a check as the CRCs are: one that disagrees with the header (a post
+// of one part) or with its part's bytes keeps the file under a marked name, its CRCs holding.
+TEST(YencMessages, AnEndLineGivingAnotherSizeMarksTheFile) {
+    const Bytes data = Pseudorandom(3'000, 23);
+    const auto changed = [](std::string message, const std::string& from, const std::string& to) {
+        message.replace(message.find(from), from.size(), to);
+        return message;
+    };
+    const std::string single = NewsMessage("s yEnc", YencPart(data, "s.bin", 1, 0, 0, data.size()));
+    std::vector<std::string> post = YencPost(data, "m.bin", 1'000);
+    post[1] = changed(post[1], "=yend size=1000", "=yend size=1001");
+    for (const auto& [label, text, kept] :
+         {std::tuple{"one part", Mbox({changed(single, "=yend size=3000", "=yend size=3004")}), L"s(size-error).bin"},
+          std::tuple{"a part of three", Mbox(post), L"m(size-error).bin"}}) {
+        SCOPED_TRACE(label);
+        const std::unique_ptr<Read> read = ReadText(text);
+        EXPECT_TRUE(Kept(*read, (Files{{kept, AsText(data)}})));
+        EXPECT_TRUE(Has(read->report, FailureKind::PartWrongSize));
+        EXPECT_TRUE(Has(read->report, FailureKind::KeptSizeError));
+    }
+}
+
+// The whole file's CRC as every part that gives it gives it: two that differ cannot both
+// hold, whatever the parts' own CRCs say.
+TEST(YencMessages, PartsGivingDifferentFileCrcsMarkTheFile) {
+    const Bytes data = Pseudorandom(3'000, 24);
+    std::vector<std::string> post = YencPost(data, "c.bin", 1'000);
+    const size_t at = post[1].find(" crc32=") + 7;
+    post[1][at] = post[1][at] == '0' ? '1' : '0';
+    const std::unique_ptr<Read> read = ReadText(Mbox(post));
+    EXPECT_TRUE(Kept(*read, (Files{{L"c(crc32-error).bin", AsText(data)}})));
+    EXPECT_TRUE(Has(read->report, FailureKind::FileCrcDiffers));
+}
+
 // Two posts' parts interleaved in one file come out as two files.
 TEST(YencMessages, TwoPostsInterleaved) {
     const Bytes first = Pseudorandom(25'000, 6), second = Pseudorandom(33'000, 7);
